@@ -1,0 +1,92 @@
+#include "app/form2.h"
+
+#include <QLineEdit>
+
+#include "app/tmemo.h"
+#include "ui/artwork.h"
+#include "ui/timage.h"
+
+namespace {
+
+TMemo* memo(QWidget* parent, const char* name, int x, int y, int w, int h,
+            const QStringList& lines = {}) {
+    auto* m = new TMemo(parent);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setGeometry(x, y, w, h);
+    m->SetLines(lines);
+    return m;
+}
+
+TImage* picture(QWidget* parent, const char* name, int x, int y) {
+    auto* image = new TImage(parent);
+    image->setObjectName(QString::fromLatin1(name));
+    image->move(x, y);
+    image->setPicture(artwork::buttonPicture(QString::fromLatin1(name)));
+    return image;
+}
+
+}  // namespace
+
+TForm2::TForm2(Services& services, TKelvane& main, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      svc(services),
+      Kelvane(main) {
+    setObjectName("Form2");
+    setWindowTitle(QStringLiteral("Internal labels. VARNING! Do not mess!"));
+    setFixedSize(524, 408);
+    move(279, 498);
+    // Closing this window only hides it; the program ends with the main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    DrvPath = memo(this, "DrvPath", 8, 0, 297, 105);
+    DrvDate = memo(this, "DrvDate", 168, 112, 129, 62);
+    DrvName = memo(this, "DrvName", 8, 112, 153, 62);
+    Memo1 = memo(this, "Memo1", 416, 176, 57, 105,
+                 {"Default", "Optimal", "60 Hz", "70 Hz", "72 Hz", "75 Hz", "85 Hz", "100 Hz",
+                  "120 Hz", "160 Hz"});
+    Memo2 = memo(this, "Memo2", 480, 176, 41, 105,
+                 {"0", "-1", "60", "70", "72", "75", "85", "100", "120", "160"});
+    resolutions = memo(this, "resolutions", 312, 0, 65, 153,
+                       {"320,200", "320,240", "400,300", "512,384", "640,400", "640,480", "720,480",
+                        "800,600", "848,480", "960,720", "1024,768", "1152,864", "1280,960",
+                        "1280,1024", "1600,900", "1600,1024", "1600,1200", "1920,1080",
+                        "1920,1440", "2048,1536"});
+    Hz = memo(this, "Hz", 384, 0, 65, 153);
+    temp = memo(this, "temp", 8, 184, 73, 73);
+    MonPath = memo(this, "MonPath", 104, 184, 305, 97);
+    monsave = new QLineEdit(QStringLiteral("monsave"), this);
+    monsave->setObjectName("monsave");
+    monsave->setGeometry(0, 272, 97, 21);
+    QWidget::setTabOrder(DrvPath, DrvDate);
+    QWidget::setTabOrder(DrvDate, DrvName);
+    QWidget::setTabOrder(DrvName, Memo1);
+    QWidget::setTabOrder(Memo1, Memo2);
+    QWidget::setTabOrder(Memo2, resolutions);
+    QWidget::setTabOrder(resolutions, Hz);
+    QWidget::setTabOrder(Hz, temp);
+    QWidget::setTabOrder(temp, MonPath);
+    QWidget::setTabOrder(MonPath, monsave);
+
+    RestUp = picture(this, "RestUp", 16, 312);
+    RestDown = picture(this, "RestDown", 96, 312);
+    SaveUp = picture(this, "SaveUp", 176, 312);
+    SaveDown = picture(this, "SaveDown", 256, 312);
+    SetUp = picture(this, "SetUp", 336, 312);
+    SetDown = picture(this, "SetDown", 392, 312);
+    IniUp = picture(this, "IniUp", 16, 344);
+    IniDown = picture(this, "IniDown", 112, 344);
+    Set85Up = picture(this, "Set85Up", 208, 344);
+    Set85Down = picture(this, "Set85Down", 304, 344);
+    WWWUp = picture(this, "WWWUp", 400, 344);
+    WWWDown = picture(this, "WWWDown", 456, 344);
+    MinimizeUp = picture(this, "MinimizeUp", 16, 376);
+    MinimizeDown = picture(this, "MinimizeDown", 48, 376);
+    CloseUp = picture(this, "CloseUp", 80, 376);
+    CloseDown = picture(this, "CloseDown", 112, 376);
+    AddUp = picture(this, "AddUp", 144, 374);
+    AddDown = picture(this, "AddDown", 240, 374);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The hidden window that holds the program's lists and the button pictures.
+#include <QWidget>
+
+#include "app/services.h"
+#include "platform/display.h"
+
+class QLineEdit;
+class TImage;
+class TMemo;
+class TKelvane;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    TForm2(Services& services, TKelvane& main, QWidget* parent = nullptr);
+
+    Services& svc;
+    TKelvane& Kelvane;
+
+    TMemo *DrvPath, *DrvDate, *DrvName, *Memo1, *Memo2, *resolutions, *Hz, *temp, *MonPath;
+    QLineEdit* monsave;
+
+    TImage *RestUp, *RestDown, *SaveUp, *SaveDown, *SetUp, *SetDown, *IniUp, *IniDown, *Set85Up,
+        *Set85Down, *WWWUp, *WWWDown, *MinimizeUp, *MinimizeDown, *CloseUp, *CloseDown, *AddUp,
+        *AddDown;
+
+    // Options file (app/options.cpp).
+    void ReadIni();
+    void WriteIni();
+    // Display modes (modes/).
+    void GetsupportedRes();
+    void SetResolution(int width, int height, int depth);
+    LONG SetSafeMode();
+    // About page (ui/about.cpp).
+    QString GetBuildInfoString();
+};
+
+void ShowChangeResult(Services& svc, QWidget* parent, LONG code);
+void GetVersionNumbers(const QString& exePath, unsigned short& major, unsigned short& minor,
+                       unsigned short& release, unsigned short& build);

@@ -1,0 +1,24 @@
+#pragma once
+// What the windows need of the platform, passed in at construction so that
+// tests can hand in real stores in temp folders and the simulated display.
+#include <QString>
+
+class RegStore;
+class IDisplay;
+class IShell;
+class Dialogs;
+
+struct Services {
+    RegStore& registry;
+    IDisplay& display;
+    IShell& shell;
+    Dialogs& dialogs;
+    // Full path of the running executable: its folder holds Kelvane.ini, and
+    // its file carries the version record.
+    QString exePath;
+    // Folder the manual "Kelvane.rtf" is looked up in (the working directory).
+    QString workDir;
+
+    QString exeDir() const;
+    QString iniPath() const;
+};

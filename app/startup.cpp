@@ -1,0 +1,85 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+
+#include "app/form2.h"
+#include "app/kelvane.h"
+#include "ui/timage.h"
+
+Program::~Program() = default;
+
+namespace {
+
+void centreOnScreen(QWidget& w) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        w.move(area.x() + (area.width() - w.width()) / 2,
+               area.y() + (area.height() - w.height()) / 2);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Program> startProgram(Services& svc) {
+    auto program = std::make_unique<Program>();
+    program->Kelvane = std::make_unique<TKelvane>(svc);
+    TKelvane& k = *program->Kelvane;
+    centreOnScreen(k);
+    k.setPageFromCode(0);
+    k.show();
+    program->Form2 = std::make_unique<TForm2>(svc, k);
+    TForm2& f = *program->Form2;
+    k.Form2 = &f;
+
+    // An error in one step is shown, and start-up goes on with the next.
+    k.guarded([&] { k.Autostart(); });
+    k.guarded([&] { k.initiera_gfx(); });
+    k.guarded([&] { k.initiera_monitors(); });
+    k.guarded([&] { f.ReadIni(); });
+    k.guarded([&] { k.GetResolutions(); });
+    k.guarded([&] { k.version->setText(f.GetBuildInfoString()); });
+    k.guarded([&] { k.Update_Maxrefreshrates(); });
+    return program;
+}
+
+void TKelvane::Autostart() {
+    // The rows by name, "h" or "c" and the row number, ignoring letter case.
+    auto find = [this](const QString& name) -> QWidget* {
+        for (QWidget* w : findChildren<QWidget*>())
+            if (w->objectName().compare(name, Qt::CaseInsensitive) == 0) return w;
+        return nullptr;
+    };
+    for (int n = 1; n <= 20; ++n) {
+        RateCombos[n - 1] = qobject_cast<QComboBox*>(find("h" + QString::number(n)));
+        ModeChecks[n - 1] = qobject_cast<QCheckBox*>(find("c" + QString::number(n)));
+    }
+
+    // Numbers with a fraction use "." whatever the user's locale.
+    QLocale::setDefault(QLocale::c());
+
+    const std::pair<TImage*, TImage*> released[] = {
+        {Image3, Form2->RestUp},          {Image4, Form2->SaveUp},        {Image5, Form2->SetUp},
+        {Image6, Form2->IniUp},           {Image7, Form2->Set85Up},       {WWWbutton, Form2->WWWUp},
+        {MinimizeButton, Form2->MinimizeUp}, {CloseButton, Form2->CloseUp}, {Image8, Form2->AddUp},
+        {Image9, Form2->RestUp},          {Image10, Form2->SaveUp}};
+    for (const auto& [button, up] : released) button->setPicture(up->picture());
+
+    // The key preview is turned on whether or not the manual loaded.
+    try {
+        LoadManual();
+    } catch (...) {
+        KeyPreview = true;
+        throw;
+    }
+    KeyPreview = true;
+}
+
+bool TKelvane::FormClose() {
+    Form2->WriteIni();
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// INI (profile) files: the options file and its hand-written sections.
+#include <QString>
+#include <cstdint>
+
+// Copies the value (or def) into buf, NUL-terminated and cut to size - 1;
+// returns the number of characters copied.
+std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* def,
+                                       char* buf, std::uint32_t size, const char* fileName);
+// Writes key=value into section, creating what is missing; false when the
+// file cannot be written.
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* fileName);
+
+// A small reader/writer over one INI file. Writes throw KError
+// "Unable to write to <path>" when the file cannot be written.
+class TIniFile {
+public:
+    explicit TIniFile(const QString& fileName);
+    QString FileName() const { return file_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Signed 32-bit: blanks, sign, decimal or "$"/"0x" hex; def otherwise.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+private:
+    QString file_;
+};
+
+// The integer rule above, exposed for its own tests; false when text is not one.
+bool readProfileInteger(const QString& text, int& value);

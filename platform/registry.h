@@ -1,0 +1,67 @@
+#pragma once
+// The machine registry, kept as a REGEDIT4 text file (system.reg).
+//
+// RegStore owns the file and the parsed tree; TRegistry is the short-lived
+// handle that the handlers open, use and close within one event.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/errors.h"
+
+class RegStoreImpl;
+
+// Root keys a handle can be set to; the store holds each as a top-level key.
+inline constexpr const char* HKEY_LOCAL_MACHINE = "HKEY_LOCAL_MACHINE";
+inline constexpr const char* HKEY_CURRENT_CONFIG = "HKEY_CURRENT_CONFIG";
+
+class RegStore {
+public:
+    // Opens (or, when missing, creates from the built-in default machine) the
+    // store at `path`. Never throws for a malformed file: see loadError().
+    explicit RegStore(const QString& path);
+    ~RegStore();
+    RegStore(const RegStore&) = delete;
+    RegStore& operator=(const RegStore&) = delete;
+
+    QString path() const;
+    // Empty when the file parsed; otherwise names the file and its first bad line.
+    QString loadError() const;
+
+    RegStoreImpl& impl() { return *d; }
+
+private:
+    std::unique_ptr<RegStoreImpl> d;
+};
+
+// One registry handle, rooted at HKEY_LOCAL_MACHINE. Paths begin with "\" and
+// are taken from the root; the empty path is the root itself.
+class TRegistry {
+public:
+    explicit TRegistry(RegStore& store, const char* rootKey = HKEY_LOCAL_MACHINE);
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    // Opens an existing key (canCreate false) or creates it with every missing
+    // parent (canCreate true). A failed open leaves the previous key open.
+    bool OpenKey(const QString& path, bool canCreate);
+    // Empty text for a missing value; ERegistryException for a non-text value.
+    QString ReadString(const QString& name);
+    // Creates or replaces a text value; ERegistryException when refused.
+    void WriteString(const QString& name, const QString& value);
+    // Removes the key with everything below it; false when it did not exist.
+    bool DeleteKey(const QString& path);
+    // Direct subkey names of the open key, in stored order.
+    QStringList GetKeyNames();
+    void CloseKey();
+
+    bool hasOpenKey() const;
+    QString currentPath() const;
+
+private:
+    RegStore& store_;
+    QString root_;
+    QString current_;
+    bool open_ = false;
+};
