@@ -1,6 +1,7 @@
 #include "tests/support/harness.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
