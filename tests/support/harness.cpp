@@ -104,7 +104,7 @@ void Harness::start() {
     store = std::make_unique<RegStore>(file("system.reg"));
     display = std::make_unique<SimulatedDisplay>(*store);
     svc = std::make_unique<Services>(
-        Services{*store, *display, shell, dialogs, file("kelvane"), dir()});
+        Services{*store, *display, shell, dialogs, exePath.isEmpty() ? file("kelvane") : exePath, dir()});
     program = startProgram(*svc);
 }
 

@@ -75,6 +75,9 @@ public:
     void writeRegistry(const QString& body);
     // No manual beside the program (start-up then says so).
     bool withManual = true;
+    // The executable the version record is read from; a file in the folder
+    // (that does not exist) unless set.
+    QString exePath;
 
     // Creates the store and display and runs the whole start-up.
     void start();

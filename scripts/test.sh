@@ -1,0 +1,18 @@
+#!/bin/sh
+# Builds Kelvane and runs every test: unit, window, real-X-server and
+# end-to-end tests. In CI it also runs the unit tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and each fuzzer for a short while.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh" "$top/build"
+cd "$top/build"
+ctest --output-on-failure -j2 --timeout 600
+
+if [ "${CI:-}" = "true" ] || [ "${KELVANE_FULL:-}" = "1" ]; then
+    "$top/scripts/build.sh" "$top/build-asan" -DKELVANE_SANITIZE=ON -DKELVANE_BENCH=OFF
+    cd "$top/build-asan"
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --output-on-failure -j2 --timeout 900 -LE e2e
+    "$top/scripts/fuzz.sh" 30
+fi

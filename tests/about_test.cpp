@@ -1,0 +1,85 @@
+// The About page's version text and web link, and the Manual page.
+#include <gtest/gtest.h>
+
+#include <QTextEdit>
+
+#include "tests/support/harness.h"
+#include "ui/timage.h"
+
+namespace {
+
+TEST(About, VersionTextComesFromTheBuiltExecutablesRecord) {
+    Harness h;
+    h.exePath = QString::fromUtf8(KELVANE_EXE);
+    h.start();
+    EXPECT_EQ(h.k().version->text(), "Version 1.4 build 94");
+    unsigned short major, minor, release, build;
+    GetVersionNumbers(h.exePath, major, minor, release, build);
+    EXPECT_EQ(major, 1);
+    EXPECT_EQ(minor, 4);
+    EXPECT_EQ(release, 0);
+    EXPECT_EQ(build, 94);
+}
+
+TEST(About, BothLinksOpenTheSameAddress) {
+    Harness h;
+    h.start();
+    h.k().Label5Click();
+    h.k().WWWbuttonClick();
+    ASSERT_EQ(h.shell.calls.size(), 2u);
+    EXPECT_EQ(h.shell.calls[0].operation, "open");
+    EXPECT_EQ(h.shell.calls[0].file, h.shell.calls[1].file);
+    EXPECT_EQ(h.shell.calls[0].showCmd, 1);
+    EXPECT_TRUE(h.shell.calls[0].file.contains(".example"));
+    EXPECT_TRUE(h.script.seen.empty());
+}
+
+TEST(About, FailedLaunchNamesTheAddress) {
+    Harness h;
+    h.start();
+    h.shell.result = 32;
+    h.k().WWWbuttonClick();
+    ASSERT_EQ(h.script.seen.size(), 1u);
+    EXPECT_EQ(h.script.seen[0].caption, "Kelvane 1.4");
+    EXPECT_EQ(h.script.seen[0].text, "Launching " + h.shell.calls[0].file + " failed!");
+}
+
+struct ManualCase {
+    const char* name;
+    const char* content;  // nullptr: no file
+    const char* shown;    // text expected in the page
+    bool message;
+};
+
+class Manual : public ::testing::TestWithParam<ManualCase> {};
+
+TEST_P(Manual, LoadsFromTheWorkingDirectory) {
+    const ManualCase& c = GetParam();
+    Harness h;
+    h.withManual = false;
+    if (c.content) h.writeFile("Kelvane.rtf", c.content);
+    h.start();
+    const QString text = h.k().Readme->toPlainText();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << text.toStdString();
+    EXPECT_EQ(h.script.texts().count("Loading Kelvane.rtf failed!"), c.message ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Manual,
+    ::testing::Values(ManualCase{"rtf", "{\\rtf1\\ansi {\\b Hello} world\\par}", "Hello world", false},
+                      ManualCase{"plain", "Just text, not rich.", "Just text, not rich.", false},
+                      ManualCase{"missing", nullptr, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Manual, TheShippedManualLoads) {
+    Harness h;
+    h.withManual = false;
+    QFile shipped(QString::fromUtf8(KELVANE_SOURCE_DIR) + "/docs/Kelvane.rtf");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    h.writeFile("Kelvane.rtf", shipped.readAll());
+    h.start();
+    EXPECT_TRUE(h.script.seen.empty());
+    EXPECT_TRUE(h.k().Readme->toPlainText().contains("Ctrl+Shift+Alt+F9"));
+}
+
+}  // namespace
