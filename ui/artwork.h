@@ -1,0 +1,15 @@
+#pragma once
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+// The program's pictures, drawn once in code and reduced to 256 colours, so
+// that the executable needs no files beside it.
+namespace artwork {
+// One of the 18 button pictures by its name: "RestUp", "RestDown", "SaveUp", "SaveDown", "SetUp",
+// "SetDown", "IniUp", "IniDown", "Set85Up", "Set85Down", "WWWUp", "WWWDown", "MinimizeUp",
+// "MinimizeDown", "CloseUp", "CloseDown", "AddUp", "AddDown". A null pixmap for an unknown name.
+QPixmap buttonPicture(const QString& name);
+QPixmap titlePicture();  // 403 x 26
+QPixmap aboutPicture();  // 468 x 299
+QIcon appIcon();
+}  // namespace artwork
