@@ -1,0 +1,156 @@
+// Kelvane as a person meets it: the built program on a real X server with the
+// dummy video driver, clicked and typed at with xdotool.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include "platform/registry.h"
+#include "tests/e2e/xsession.h"
+
+namespace {
+
+// Places of the controls in the main window's client area (design pixels).
+const QPoint kDrivers(92, 57), kImage4Save(131, 327), kImage7Set85(336, 300);
+const QPoint kResolutionBox(60, 241), kImage5Set(142, 271), kFirstTab(20, 358);
+const QPoint kHFreq(289, 134), kImage10SaveMonitor(288, 313);
+QPoint rowCheck(int n) { return n <= 10 ? QPoint(198, 57 + 24 * (n - 1)) : QPoint(341, 57 + 24 * (n - 11)); }
+QPoint rowCombo(int n) { return n <= 10 ? QPoint(296, 57 + 24 * (n - 1)) : QPoint(449, 57 + 24 * (n - 11)); }
+
+const QString kDisplay0 = "\\System\\CurrentControlSet\\Services\\Class\\display\\0000";
+const QString kMonitor0 = "\\System\\CurrentControlSet\\Services\\Class\\Monitor\\0000";
+const QString kManual = "{\\rtf1\\ansi Kelvane manual\\par}";
+
+// Reads the running program's store through a second handle.
+QString regValue(const QString& folder, const QString& key, const QString& name) {
+    RegStore store(folder + "/system.reg");
+    TRegistry reg(store);
+    if (!reg.OpenKey(key, false)) return "<no key>";
+    return reg.ReadString(name);
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        x = std::make_unique<XServer>();
+        if (!x->ok()) GTEST_SKIP() << "Xorg with the dummy driver cannot start here: "
+                                   << x->error().toStdString();
+    }
+    std::unique_ptr<Program> start(const QString& reg = QString(), const QString& ini = QString()) {
+        auto p = std::make_unique<Program>(*x, reg, ini, kManual);
+        EXPECT_TRUE(p->waitForWindow()) << p->output().toStdString();
+        return p;
+    }
+    std::unique_ptr<XServer> x;
+};
+
+TEST_F(EndToEnd, FirstStartEditRatesApplyPresetAndSave) {
+    auto p = start();
+    ASSERT_FALSE(p->windowId().isEmpty());
+    EXPECT_FALSE(p->dialogOpen("Kelvane 1.4"));
+    EXPECT_TRUE(QFile::exists(p->folder() + "/system.reg"));
+
+    // Pick the driver from its list.
+    p->click(kDrivers);
+    p->key("Return");
+
+    // Give 320 x 200 a rate: check its row, then pick the last choice.
+    p->click(rowCheck(1));
+    p->click(rowCombo(1));
+    p->key("End Return");
+    p->click(kImage4Save);
+    for (const char* depth : {"8", "16", "32"})
+        EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\" + depth + "\\320,200", "RefreshRate"), "160")
+            << depth;
+    EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\24\\320,200", "RefreshRate"), "<no key>");
+
+    // The 85 Hz preset, then Save: five rows at 85, every other row's key gone.
+    p->click(kImage7Set85);
+    p->click(kImage4Save);
+    for (const char* res : {"640,480", "800,600", "1024,768", "1152,864", "1280,1024"})
+        EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\" + res, "RefreshRate"), "85") << res;
+    EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\320,200", "RefreshRate"), "<no key>");
+    EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\1600,1200", "RefreshRate"), "<no key>");
+
+    p->key("alt+F4");
+    ASSERT_TRUE(p->waitForExit());
+    const QByteArray ini = p->readFile("Kelvane.ini");
+    EXPECT_TRUE(ini.contains("[Enabled bitdepths]"));
+    EXPECT_TRUE(ini.contains("Selected driver=0"));
+}
+
+TEST_F(EndToEnd, ChangeTheMonitorsRangesAndSave) {
+    auto p = start(QString(), "[Options]\r\nSelected tab=1\r\n");
+    const QString before = regValue(p->folder(), kMonitor0 + "\\MODES\\1280,1024", "Mode1");
+    ASSERT_TRUE(before.startsWith("30-70,")) << before.toStdString();
+    p->click(kHFreq);
+    p->key("ctrl+a");
+    p->type("31-82");
+    p->click(kImage10SaveMonitor);
+    EXPECT_EQ(regValue(p->folder(), kMonitor0 + "\\MODES\\1280,1024", "Mode1"),
+              "31-82," + before.section(',', 1));
+    p->key("alt+F4");
+    ASSERT_TRUE(p->waitForExit());
+    EXPECT_TRUE(p->readFile("Kelvane.ini").contains("Selected tab=1"));
+}
+
+TEST_F(EndToEnd, SwitchTheModeKeepItOrLetItRevert) {
+    ASSERT_EQ(x->screenSize(), QSize(1024, 768));
+    auto p = start();
+    // Pick 800 x 600 and set it; keep it.
+    p->click(kResolutionBox);
+    p->type("800");
+    p->key("Return");
+    p->click(kImage5Set);
+    ASSERT_FALSE(p->waitForDialog("Confirm").isEmpty());
+    EXPECT_EQ(x->screenSize(), QSize(800, 600));
+    ASSERT_TRUE(p->answerDialog("Confirm", "Return"));
+    QThread::msleep(500);
+    EXPECT_EQ(x->screenSize(), QSize(800, 600));
+
+    // Pick 1024 x 768, set it, and answer No: back to 800 x 600.
+    p->click(kResolutionBox);
+    p->type("1024");
+    p->key("Return");
+    p->click(kImage5Set);
+    ASSERT_FALSE(p->waitForDialog("Confirm").isEmpty());
+    EXPECT_EQ(x->screenSize(), QSize(1024, 768));
+    ASSERT_TRUE(p->answerDialog("Confirm", "Escape"));
+    QThread::msleep(500);
+    EXPECT_EQ(x->screenSize(), QSize(800, 600));
+    EXPECT_FALSE(p->dialogOpen("Error"));
+}
+
+TEST_F(EndToEnd, SafeModeHotKey) {
+    auto p = start();
+    ASSERT_EQ(x->screenSize(), QSize(1024, 768));
+    // Ctrl+Alt+F9 where the server passes it on; Ctrl+Shift+Alt+F9 always.
+    p->key("ctrl+shift+alt+F9");
+    QThread::msleep(500);
+    EXPECT_EQ(x->screenSize(), QSize(640, 480));
+    // Already 640 wide: the next press goes to 800 x 600.
+    p->key("ctrl+alt+F9");
+    QThread::msleep(500);
+    EXPECT_EQ(x->screenSize(), QSize(800, 600));
+    // Alt+F9 alone does nothing.
+    p->key("alt+F9");
+    QThread::msleep(300);
+    EXPECT_EQ(x->screenSize(), QSize(800, 600));
+    EXPECT_FALSE(p->dialogOpen("Error"));
+}
+
+TEST_F(EndToEnd, CloseKeepsTheHandWrittenFrequencies) {
+    const QString ini =
+        "[Frequencies]\r\n640,480=85 Hz\r\n1024,768=Optimal\r\n\r\n[Enabled bitdepths]\r\n24-bit=1\r\n";
+    auto p = start(QString(), ini);
+    p->key("alt+F4");
+    ASSERT_TRUE(p->waitForExit());
+    const QByteArray written = p->readFile("Kelvane.ini");
+    EXPECT_TRUE(written.startsWith("[Frequencies]\r\n640,480=85 Hz\r\n1024,768=Optimal\r\n"))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains("24-bit=1"));
+    EXPECT_TRUE(written.contains("Selected tab=0"));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// A private Xorg server and the built program running on it, driven the way
+// a person drives it: pointer clicks at the controls' places and keys.
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    bool ok() const { return pid_ > 0; }
+    QString error() const { return error_; }
+    QString display() const { return display_; }
+    // Runs a command with this server as DISPLAY; returns its standard output.
+    QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) const;
+    // The screen size as the server reports it.
+    QSize screenSize() const;
+
+private:
+    QTemporaryDir logs_;
+    QString display_;
+    QString error_;
+    qint64 pid_ = 0;
+};
+
+class Program {
+public:
+    // Copies the executable into a fresh folder that also holds the given
+    // files, and starts it there.
+    Program(XServer& x, const QString& systemReg, const QString& ini, const QString& manual);
+    ~Program();
+
+    bool waitForWindow();
+    QString folder() const { return dir_.path(); }
+    QByteArray readFile(const QString& name) const;
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    bool waitForExit(int ms = 10000);
+    QString output() const;
+
+    // Client coordinates of the main window.
+    void click(QPoint client, int button = 1);
+    void key(const QString& keys);
+    void type(const QString& text);
+    // Waits for a top-level window with exactly this caption; its id or "".
+    QString waitForDialog(const QString& caption, int ms = 10000);
+    // Presses a key in the dialog with that caption.
+    bool answerDialog(const QString& caption, const QString& keys);
+    bool dialogOpen(const QString& caption);
+    QString windowId() const { return window_; }
+
+private:
+    QPoint origin();
+    XServer& x_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString window_;
+};
