@@ -5,6 +5,7 @@
 // handle that the handlers open, use and close within one event.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/errors.h"
@@ -16,7 +17,7 @@ inline constexpr const char* HKEY_LOCAL_MACHINE = "HKEY_LOCAL_MACHINE";
 inline constexpr const char* HKEY_CURRENT_CONFIG = "HKEY_CURRENT_CONFIG";
 
 class RegStore {
-public:
+  public:
     // Opens (or, when missing, creates from the built-in default machine) the
     // store at `path`. Never throws for a malformed file: see loadError().
     explicit RegStore(const QString& path);
@@ -28,16 +29,20 @@ public:
     // Empty when the file parsed; otherwise names the file and its first bad line.
     QString loadError() const;
 
+    // Runs `fn` holding the store's write lock, so that a read and a write
+    // made in it cannot interleave with another process's changes.
+    void exclusive(const std::function<void()>& fn);
+
     RegStoreImpl& impl() { return *d; }
 
-private:
+  private:
     std::unique_ptr<RegStoreImpl> d;
 };
 
 // One registry handle, rooted at HKEY_LOCAL_MACHINE. Paths begin with "\" and
 // are taken from the root; the empty path is the root itself.
 class TRegistry {
-public:
+  public:
     explicit TRegistry(RegStore& store, const char* rootKey = HKEY_LOCAL_MACHINE);
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
@@ -59,7 +64,7 @@ public:
     bool hasOpenKey() const;
     QString currentPath() const;
 
-private:
+  private:
     RegStore& store_;
     QString root_;
     QString current_;

@@ -1,0 +1,355 @@
+#include "platform/regedit_parser.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/cp1252.h"
+
+namespace {
+
+constexpr std::string_view kHeader4 = "REGEDIT4";
+constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kRoots[] = {
+    "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER",     "HKEY_CLASSES_ROOT",
+    "HKEY_USERS",         "HKEY_DYN_DATA",       "HKEY_PERFORMANCE_DATA",
+};
+
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+inline bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::string_view trimRight(std::string_view s) {
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool startsWithFolded(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && cp1252::equalsFolded(s.substr(0, prefix.size()), prefix);
+}
+
+// Scans a quoted string starting just after its opening quote. Returns the
+// index of the closing quote, or npos on a bad escape or a missing quote.
+size_t scanQuoted(std::string_view s, size_t i, bool& escaped) {
+    escaped = false;
+    while (i < s.size()) {
+        const char* q = static_cast<const char*>(std::memchr(s.data() + i, '"', s.size() - i));
+        size_t stop = q ? static_cast<size_t>(q - s.data()) : s.size();
+        const char* b = static_cast<const char*>(std::memchr(s.data() + i, '\\', stop - i));
+        if (!b) return q ? stop : std::string_view::npos;
+        size_t k = static_cast<size_t>(b - s.data());
+        if (k + 1 >= s.size() || (s[k + 1] != '\\' && s[k + 1] != '"'))
+            return std::string_view::npos;
+        escaped = true;
+        i = k + 2;
+    }
+    return std::string_view::npos;
+}
+
+class Parser {
+  public:
+    Parser(RegTree& tree, std::string_view text, RegParseCursor& cursor)
+        : tree_(tree), text_(text), cur_(cursor) {}
+
+    RegParseResult run() {
+        size_t pos = 0;
+        size_t line = cur_.line;
+        commit(pos, line);
+        if (line == 0) {
+            auto [first, next] = lineAt(0);
+            std::string_view h = trimRight(first);
+            if (h != kHeader4 && h != kHeader5)
+                return fail(1, first, "the first line is not a REGEDIT4 header");
+            pos = next;
+            line = 1;
+            commit(pos, line);
+        }
+        while (pos < text_.size()) {
+            size_t stmtLine = line;
+            auto [ln, next] = lineAt(pos);
+            ++line;
+            pos = next;
+            size_t i = 0;
+            while (i < ln.size() && isBlank(ln[i])) ++i;
+            std::string_view body = trimRight(ln.substr(i));
+            if (body.empty() || body[0] == ';') {
+                commit(pos, line);
+                continue;
+            }
+            const char* why = nullptr;
+            if (body[0] == '[') {
+                why = keyLine(body);
+            } else if (body[0] == '"' || body[0] == '@') {
+                why = valueLine(body, pos, line);
+            } else {
+                why = "not a key, value or comment line";
+            }
+            if (why) {
+                // A final statement without its line break is an append that
+                // was cut short; leave it out instead of refusing the file.
+                if (pos >= text_.size() && (text_.empty() || text_.back() != '\n')) {
+                    RegParseResult r;
+                    r.tornTail = true;
+                    return r;
+                }
+                return fail(stmtLine + 1, ln, why);
+            }
+            commit(pos, line);
+        }
+        return {};
+    }
+
+  private:
+    std::pair<std::string_view, size_t> lineAt(size_t pos) const {
+        const char* nl =
+            static_cast<const char*>(std::memchr(text_.data() + pos, '\n', text_.size() - pos));
+        size_t end = nl ? static_cast<size_t>(nl - text_.data()) : text_.size();
+        size_t next = nl ? end + 1 : end;
+        std::string_view ln = text_.substr(pos, end - pos);
+        if (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
+        return {ln, next};
+    }
+
+    void commit(size_t pos, size_t line) {
+        cur_.offset = pos;
+        cur_.line = line;
+    }
+
+    RegParseResult fail(size_t line, std::string_view text, const char* reason) {
+        RegParseResult r;
+        r.ok = false;
+        r.error.line = line;
+        r.error.text = std::string(text);
+        r.error.reason = reason;
+        return r;
+    }
+
+    const char* keyLine(std::string_view body) {
+        if (body.size() < 2 || body.back() != ']') return "a key line must end with ']'";
+        std::string_view path = body.substr(1, body.size() - 2);
+        bool del = !path.empty() && path[0] == '-';
+        if (del) path.remove_prefix(1);
+        // Split into components, checking each before anything changes.
+        comps_.clear();
+        size_t start = 0;
+        while (true) {
+            const char* b = static_cast<const char*>(
+                std::memchr(path.data() + start, '\\', path.size() - start));
+            size_t end = b ? static_cast<size_t>(b - path.data()) : path.size();
+            if (end == start) return "empty key name in the key path";
+            comps_.push_back(path.substr(start, end - start));
+            if (!b) break;
+            start = end + 1;
+        }
+        bool knownRoot = false;
+        for (auto r : kRoots) knownRoot = knownRoot || cp1252::equalsFolded(comps_[0], r);
+        if (!knownRoot) return "the key path does not start with a known root key";
+
+        if (del) {
+            RegNode* n = tree_.top();
+            for (auto c : comps_) {
+                n = tree_.child(n, c);
+                if (!n) break;
+            }
+            if (n) tree_.removeChild(n->parent, n);
+            tree_.addGarbage(body.size() + 2);
+            prevPath_ = {};
+            prevNodes_.clear();
+            cur_.current = nullptr;
+            return nullptr;
+        }
+        // Consecutive sections mostly share their leading keys: reuse the
+        // nodes of the previous key line as far as the text is the same.
+        size_t reuse = 0;
+        size_t off = 0;
+        while (reuse < prevNodes_.size() && reuse < comps_.size()) {
+            std::string_view c = comps_[reuse];
+            if (prevPath_.size() < off + c.size() ||
+                std::memcmp(prevPath_.data() + off, c.data(), c.size()) != 0)
+                break;
+            size_t after = off + c.size();
+            if (after != prevPath_.size() && prevPath_[after] != '\\') break;
+            off = after + 1;
+            ++reuse;
+        }
+        prevNodes_.resize(reuse);
+        RegNode* n = reuse ? prevNodes_.back() : tree_.top();
+        bool created = false;
+        for (size_t k = reuse; k < comps_.size(); ++k) {
+            RegNode* c = tree_.child(n, comps_[k]);
+            created = !c;
+            n = c ? c : tree_.addChild(n, comps_[k]);
+            prevNodes_.push_back(n);
+        }
+        if (!created) tree_.addGarbage(body.size() + 2);
+        prevPath_ = path;
+        n->listed = true;
+        cur_.current = n;
+        return nullptr;
+    }
+
+    // `pos` and `line` follow the line; a hex value may take more lines.
+    const char* valueLine(std::string_view body, size_t& pos, size_t& line) {
+        std::string_view name;
+        size_t i;
+        if (body[0] == '@') {
+            i = 1;
+        } else {
+            bool esc;
+            size_t close = scanQuoted(body, 1, esc);
+            if (close == std::string_view::npos) return "bad value name (quote or escape)";
+            name = body.substr(1, close - 1);
+            if (esc) name = tree_.keep(regeditUnescape(name));
+            i = close + 1;
+        }
+        while (i < body.size() && isBlank(body[i])) ++i;
+        if (i >= body.size() || body[i] != '=') return "'=' expected after the value name";
+        ++i;
+        while (i < body.size() && isBlank(body[i])) ++i;
+        std::string_view data = body.substr(i);
+        if (!cur_.current) return "a value line outside a key";
+        if (data.empty()) return "value data expected after '='";
+        if (data[0] == '"') {
+            bool esc;
+            size_t close = scanQuoted(data, 1, esc);
+            if (close == std::string_view::npos) return "bad text value (quote or escape)";
+            if (close + 1 != data.size()) return "text after the closing quote";
+            tree_.setValue(cur_.current, name, data.substr(1, close - 1), true);
+            return nullptr;
+        }
+        if (data == "-") {
+            tree_.removeValue(cur_.current, name);
+            tree_.addGarbage(body.size() + 2);
+            return nullptr;
+        }
+        if (startsWithFolded(data, "dword:")) {
+            std::string_view digits = data.substr(6);
+            if (digits.empty() || digits.size() > 8) return "a dword needs 1 to 8 hex digits";
+            for (char c : digits)
+                if (!isHex(c)) return "bad hex digit in a dword";
+            tree_.setValue(cur_.current, name, data, false);
+            return nullptr;
+        }
+        if (startsWithFolded(data, "hex")) {
+            size_t k = 3;
+            if (k < data.size() && data[k] == '(') {
+                size_t t = k + 1;
+                while (t < data.size() && isHex(data[t])) ++t;
+                if (t == k + 1 || t - k - 1 > 8 || t >= data.size() || data[t] != ')')
+                    return "bad hex(type) value";
+                k = t + 1;
+            }
+            if (k >= data.size() || data[k] != ':') return "':' expected after hex";
+            const char* dataBegin = data.data();
+            std::string_view rest = data.substr(k + 1);
+            while (true) {
+                bool more = false;
+                if (const char* why = hexBytes(rest, more)) return why;
+                if (!more) break;
+                if (pos >= text_.size()) return "hex data continues past the end of the file";
+                auto [ln, next] = lineAt(pos);
+                pos = next;
+                ++line;
+                rest = trimRight(ln);
+            }
+            const char* dataEnd = rest.data() + rest.size();
+            tree_.setValue(cur_.current, name,
+                           std::string_view(dataBegin, static_cast<size_t>(dataEnd - dataBegin)),
+                           false);
+            return nullptr;
+        }
+        return "unknown value type";
+    }
+
+    // Comma-separated bytes; a trailing '\' continues on the next line.
+    static const char* hexBytes(std::string_view s, bool& more) {
+        size_t i = 0;
+        while (true) {
+            while (i < s.size() && isBlank(s[i])) ++i;
+            if (i >= s.size()) return nullptr;
+            if (s[i] == '\\') {
+                size_t j = i + 1;
+                while (j < s.size() && isBlank(s[j])) ++j;
+                if (j != s.size()) return "text after '\\' in hex data";
+                more = true;
+                return nullptr;
+            }
+            if (!isHex(s[i])) return "bad hex byte";
+            ++i;
+            if (i < s.size() && isHex(s[i])) ++i;
+            while (i < s.size() && isBlank(s[i])) ++i;
+            if (i >= s.size()) return nullptr;
+            if (s[i] == ',') {
+                ++i;
+            } else if (s[i] != '\\') {
+                return "bad hex byte";
+            }
+        }
+    }
+
+    RegTree& tree_;
+    std::string_view text_;
+    RegParseCursor& cur_;
+    std::vector<std::string_view> comps_;
+    std::string_view prevPath_;
+    std::vector<RegNode*> prevNodes_;
+};
+
+}  // namespace
+
+bool regeditDecode(std::string& bytes, RegParseError& error) {
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+        static_cast<unsigned char>(bytes[1]) != 0xFE)
+        return true;
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 2; i < bytes.size(); i += 2) {
+        if (i + 1 >= bytes.size()) {
+            error = {line, out.substr(lineStart), "the UTF-16 text ends in half a character"};
+            return false;
+        }
+        char16_t ch = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        auto b = cp1252::fromUnicode(ch);
+        if (!b) {
+            error = {line, out.substr(lineStart), "a character that Windows-1252 cannot hold"};
+            return false;
+        }
+        out.push_back(static_cast<char>(*b));
+        if (ch == '\n') {
+            ++line;
+            lineStart = out.size();
+        }
+    }
+    bytes = std::move(out);
+    return true;
+}
+
+RegParseResult regeditParse(RegTree& tree, std::string_view text, RegParseCursor& cursor) {
+    return Parser(tree, text, cursor).run();
+}
+
+RegParseResult regeditParseBuffer(RegTree& tree, std::string bytes) {
+    RegParseResult r;
+    if (!regeditDecode(bytes, r.error)) {
+        r.ok = false;
+        return r;
+    }
+    RegParseCursor cursor;
+    std::string_view text = tree.adopt(std::move(bytes));
+    return regeditParse(tree, text, cursor);
+}
+
+std::string regeditUnescape(std::string_view escaped) {
+    std::string out;
+    out.reserve(escaped.size());
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\\' && i + 1 < escaped.size()) ++i;
+        out.push_back(escaped[i]);
+    }
+    return out;
+}

@@ -1,0 +1,143 @@
+#include "platform/registry.h"
+
+#include "platform/cp1252.h"
+#include "platform/regedit_store.h"
+
+RegStore::RegStore(const QString& path) : d(std::make_unique<RegStoreImpl>(path)) {}
+RegStore::~RegStore() = default;
+
+QString RegStore::path() const {
+    return d->path();
+}
+QString RegStore::loadError() const {
+    return d->loadError();
+}
+void RegStore::exclusive(const std::function<void()>& fn) {
+    d->exclusive(fn);
+}
+
+namespace {
+
+// A line of the file cannot hold line breaks or NUL.
+bool fitsOnLine(std::string_view s) {
+    for (char c : s)
+        if (c == '\r' || c == '\n' || c == '\0') return false;
+    return true;
+}
+
+[[noreturn]] void refuse(const QString& what) {
+    throw ERegistryException(what.toStdString());
+}
+
+}  // namespace
+
+TRegistry::TRegistry(RegStore& store, const char* rootKey)
+    : store_(store), root_(QString::fromLatin1(rootKey)) {}
+
+TRegistry::~TRegistry() {
+    CloseKey();
+}
+
+// Paths without a leading '\' are taken from the open key.
+static QString absolutePath(const QString& path, bool open, const QString& current) {
+    if (path.startsWith(QLatin1Char('\\'))) return path == QLatin1String("\\") ? QString() : path;
+    if (path.isEmpty()) return open ? current : QString();
+    return (open ? current : QString()) + QLatin1Char('\\') + path;
+}
+
+// Splits an absolute path into the store's key path; false when no key can
+// have that name (an empty part, a character the code page lacks).
+static bool splitPath(const QString& root, const QString& abs, RegStoreImpl::Path& out) {
+    out.assign(1, root.toStdString());
+    if (abs.isEmpty()) return true;
+    auto bytes = cp1252::encode(abs.mid(1));
+    if (!bytes || !fitsOnLine(*bytes)) return false;
+    std::string_view s = *bytes;
+    while (true) {
+        size_t cut = s.find('\\');
+        std::string_view part = s.substr(0, cut);
+        if (part.empty()) return false;
+        out.emplace_back(part);
+        if (cut == std::string_view::npos) return true;
+        s.remove_prefix(cut + 1);
+    }
+}
+
+bool TRegistry::OpenKey(const QString& path, bool canCreate) {
+    QString abs = absolutePath(path, open_, current_);
+    RegStoreImpl::Path key;
+    if (!splitPath(root_, abs, key)) {
+        if (canCreate) refuse(QStringLiteral("Invalid registry key name: %1").arg(path));
+        return false;
+    }
+    RegStoreImpl& s = store_.impl();
+    s.refresh();
+    if (!s.exists(key)) {
+        if (!canCreate) return false;
+        s.create(key);
+    }
+    current_ = abs;
+    open_ = true;
+    return true;
+}
+
+QString TRegistry::ReadString(const QString& name) {
+    if (!open_)
+        refuse(QStringLiteral("Cannot read registry value \"%1\": no key is open").arg(name));
+    RegStoreImpl::Path key;
+    auto bytes = cp1252::encode(name);
+    if (!bytes || !splitPath(root_, current_, key)) return QString();
+    RegStoreImpl::ValueRead v = store_.impl().read(key, *bytes);
+    if (!v.found) return QString();
+    if (!v.text)
+        refuse(QStringLiteral("Registry value \"%1\" of key %2\\%3 is not a text value")
+                   .arg(name, root_, current_.mid(1)));
+    return cp1252::decode(v.data);
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value) {
+    if (!open_)
+        refuse(QStringLiteral("Cannot write registry value \"%1\": no key is open").arg(name));
+    auto nameBytes = cp1252::encode(name);
+    auto valueBytes = cp1252::encode(value);
+    if (!nameBytes || !valueBytes)
+        refuse(QStringLiteral("Cannot write registry value \"%1\": the text has characters that "
+                              "Windows-1252 cannot hold")
+                   .arg(name));
+    if (!fitsOnLine(*nameBytes) || !fitsOnLine(*valueBytes))
+        refuse(QStringLiteral("Cannot write registry value \"%1\": the text has a line break or "
+                              "NUL character")
+                   .arg(name));
+    RegStoreImpl::Path key;
+    splitPath(root_, current_, key);
+    store_.impl().writeText(key, *nameBytes, *valueBytes);
+}
+
+bool TRegistry::DeleteKey(const QString& path) {
+    QString abs = absolutePath(path, open_, current_);
+    if (abs.isEmpty()) refuse(QStringLiteral("Cannot delete the root key %1").arg(root_));
+    RegStoreImpl::Path key;
+    if (!splitPath(root_, abs, key)) return false;
+    return store_.impl().remove(key);
+}
+
+QStringList TRegistry::GetKeyNames() {
+    QStringList out;
+    if (!open_) return out;
+    RegStoreImpl::Path key;
+    splitPath(root_, current_, key);
+    for (const std::string& n : store_.impl().subkeys(key)) out << cp1252::decode(n);
+    return out;
+}
+
+void TRegistry::CloseKey() {
+    open_ = false;
+    current_.clear();
+}
+
+bool TRegistry::hasOpenKey() const {
+    return open_;
+}
+QString TRegistry::currentPath() const {
+    return current_;
+}

@@ -1,0 +1,245 @@
+// Reading and writing the REGEDIT4 text itself.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/cp1252.h"
+#include "platform/regedit_parser.h"
+#include "platform/regedit_printer.h"
+#include "platform/registry.h"
+
+namespace {
+
+std::string parseAndPrint(const std::string& text, RegParseResult* result = nullptr) {
+    RegTree tree;
+    RegParseResult r = regeditParseBuffer(tree, text);
+    if (result) *result = r;
+    EXPECT_TRUE(r.ok) << r.error.line << ": " << r.error.reason;
+    return regeditPrint(tree);
+}
+
+const RegNode* findKey(const RegTree& tree, std::initializer_list<std::string_view> path) {
+    const RegNode* n = tree.top();
+    for (auto p : path) {
+        n = tree.child(n, p);
+        if (!n) return nullptr;
+    }
+    return n;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(RegeditFormat, CleanFileReprintsByteForByte) {
+    const std::string text =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\System\\Key]\r\n"
+        "@=\"default text\"\r\n"
+        "\"Path\"=\"C:\\\\WINDOWS\\\\SYSTEM\"\r\n"
+        "\"Quote\"=\"say \\\"hi\\\"\"\r\n"
+        "\"Na\\\"me\"=\"\"\r\n"
+        "\"Count\"=dword:0000002a\r\n"
+        "\"Blob\"=hex:01,02,03,\\\r\n"
+        "  04,05\r\n"
+        "\"Expand\"=hex(2):25,00\r\n"
+        "\"Empty\"=hex:\r\n"
+        "\"High\"=\"caf\xe9 \x80\"\r\n"
+        "\r\n"
+        "[HKEY_LOCAL_MACHINE\\System\\Key\\Sub]\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_CONFIG\\Display]\r\n"
+        "\r\n";
+    EXPECT_EQ(parseAndPrint(text), text);
+}
+
+TEST(RegeditFormat, ValuesReadBackUnescaped) {
+    RegTree tree;
+    ASSERT_TRUE(regeditParseBuffer(tree,
+                                   "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n"
+                                   "\"a\\\\b\"=\"x\\\"y\\\\\"\n\"d\"=dword:1\n")
+                    .ok);
+    const RegNode* k = findKey(tree, {"HKEY_LOCAL_MACHINE", "K"});
+    ASSERT_NE(k, nullptr);
+    const RegValue* v = tree.value(k, "A\\B");
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->text);
+    EXPECT_EQ(regeditUnescape(v->data), "x\"y\\");
+    const RegValue* d = tree.value(k, "D");
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->text);
+    EXPECT_EQ(d->data, "dword:1");
+}
+
+// What regedit accepts besides its own output comes back in clean form.
+TEST(RegeditFormat, ReadsWhatRegeditReads) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const std::string head = "REGEDIT4\r\n\r\n";
+    const Case cases[] = {
+        {"LF line ends, comments and blank lines",
+         "REGEDIT4\n; a comment\n\n   \n[HKEY_LOCAL_MACHINE\\A]\n  ; indented "
+         "comment\n\"v\"=\"1\"\n",
+         head + "[HKEY_LOCAL_MACHINE\\A]\r\n\"v\"=\"1\"\r\n\r\n"},
+        {"hex continuation with LF ends keeps its lines as CRLF",
+         "REGEDIT4\n[HKEY_LOCAL_MACHINE]\n\"h\"=hex:01,\\\n  02\n",
+         head + "[HKEY_LOCAL_MACHINE]\r\n\"h\"=hex:01,\\\r\n  02\r\n\r\n"},
+        {"key deletion removes the subtree",
+         head + "[HKEY_LOCAL_MACHINE\\A\\B]\r\n\"x\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\A\\C]\r\n"
+                "[-HKEY_LOCAL_MACHINE\\A\\B]\r\n",
+         head + "[HKEY_LOCAL_MACHINE\\A\\C]\r\n\r\n"},
+        {"deleting a missing key is no error", head + "[-HKEY_LOCAL_MACHINE\\Nothing\\Here]\r\n",
+         head},
+        {"value deletion",
+         head + "[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"1\"\r\n\"b\"=\"2\"\r\n\"A\"=-\r\n\"zz\"=-\r\n",
+         head + "[HKEY_LOCAL_MACHINE]\r\n\"b\"=\"2\"\r\n\r\n"},
+        {"a later section adds to an earlier key; names match ignoring case",
+         head + "[HKEY_LOCAL_MACHINE\\Key]\r\n\"RefreshRate\"=\"60\"\r\n"
+                "[hkey_local_machine\\KEY\\sub]\r\n[HKEY_LOCAL_MACHINE\\key]\r\n"
+                "\"REFRESHRATE\"=\"75\"\r\n\"x\"=\"y\"\r\n",
+         head +
+             "[HKEY_LOCAL_MACHINE\\Key]\r\n"
+             "\"RefreshRate\"=\"75\"\r\n\"x\"=\"y\"\r\n\r\n[HKEY_LOCAL_MACHINE\\Key\\sub]\r\n\r\n"},
+        {"version 5 header", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n",
+         head + "[HKEY_LOCAL_MACHINE]\r\n\r\n"},
+        {"an unterminated final line that parses is kept",
+         head + "[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"1\"",
+         head + "[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"1\"\r\n\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseAndPrint(c.in), c.out) << c.name;
+}
+
+TEST(RegeditFormat, Utf16InputBecomesCodePageText) {
+    QString text = QStringLiteral(
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Caf\u00e9]\r\n"
+        "\"Euro\"=\"\u20ac 5\"\r\n");
+    std::string bytes = "\xff\xfe";
+    for (QChar c : text) {
+        bytes.push_back(static_cast<char>(c.unicode() & 0xff));
+        bytes.push_back(static_cast<char>(c.unicode() >> 8));
+    }
+    EXPECT_EQ(parseAndPrint(bytes),
+              "REGEDIT4\r\n\r\n"
+              "[HKEY_LOCAL_MACHINE\\Caf\xe9]\r\n\"Euro\"=\"\x80 5\"\r\n\r\n");
+
+    // A character beyond the code page is refused with its line.
+    bytes.resize(bytes.size() - 4);
+    bytes += std::string("\x2d\x4e\r\0\n\0", 6);  // U+4E2D
+    RegTree tree;
+    RegParseResult r = regeditParseBuffer(tree, bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.line, 4u);
+}
+
+struct Malformed {
+    const char* name;
+    const char* text;
+    size_t line;
+};
+
+const Malformed kMalformed[] = {
+    {"no header", "[HKEY_LOCAL_MACHINE\\A]\r\n", 1},
+    {"wrong header", "REGEDIT5\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n", 1},
+    {"empty file", "", 1},
+    {"key line without ]", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A\r\n\r\n", 3},
+    {"unknown root", "REGEDIT4\r\n[HKEY_NOWHERE\\A]\r\n", 2},
+    {"empty key name", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\\\A]\r\n", 2},
+    {"value before any key", "REGEDIT4\r\n\"a\"=\"1\"\r\n", 2},
+    {"value after a deletion", "REGEDIT4\r\n[-HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=\"1\"\r\n", 3},
+    {"unterminated text", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"abc\r\n\r\n", 3},
+    {"bad escape", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"C:\\WINDOWS\"\r\n", 3},
+    {"bad escape in name", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\\n\"=\"1\"\r\n", 3},
+    {"text after the quote", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"1\" x\r\n", 3},
+    {"missing =", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\" \"1\"\r\n", 3},
+    {"missing data", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=\r\n", 3},
+    {"stray line", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\nhello\r\n", 3},
+    {"bad hex byte", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=hex:01,zz\r\n", 3},
+    {"three-digit hex byte", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=hex:012\r\n", 3},
+    {"bad hex continuation", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=hex:01,\\\r\n  0g\r\n", 3},
+    {"hex continued past the end", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=hex:01,\\\r\n", 3},
+    {"bad hex type", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=hex(x):01\r\n", 3},
+    {"long dword", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=dword:123456789\r\n", 3},
+    {"bad dword", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=dword:12g4\r\n", 3},
+    {"unknown type", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=qword:1\r\n", 3},
+    {"first of two errors", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"ok\"=\"1\"\r\nx\r\ny\r\n", 4},
+};
+
+TEST(RegeditFormat, MalformedTextNamesItsFirstBadLine) {
+    for (const Malformed& m : kMalformed) {
+        RegTree tree;
+        RegParseResult r = regeditParseBuffer(tree, m.text);
+        EXPECT_FALSE(r.ok) << m.name;
+        EXPECT_EQ(r.error.line, m.line) << m.name;
+    }
+}
+
+TEST(RegeditFormat, MalformedFileIsNeverTouched) {
+    for (const Malformed& m : kMalformed) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("system.reg");
+        const QByteArray before(m.text);
+        writeFile(path, before);
+        {
+            RegStore store(path);
+            const QString err = store.loadError();
+            EXPECT_TRUE(err.contains(path)) << m.name << ": " << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("line %1").arg(m.line)))
+                << m.name << ": " << err.toStdString();
+            TRegistry reg(store);
+            EXPECT_FALSE(reg.OpenKey("", false)) << m.name;
+            EXPECT_FALSE(reg.OpenKey("\\A", false)) << m.name;
+            try {
+                reg.OpenKey("\\A", true);
+                ADD_FAILURE() << m.name << ": open-or-create succeeded";
+            } catch (const ERegistryException& e) {
+                EXPECT_TRUE(QString::fromStdString(e.what()).contains(path)) << m.name;
+            }
+            EXPECT_THROW(reg.DeleteKey("\\A"), ERegistryException) << m.name;
+        }
+        EXPECT_EQ(readFile(path), before) << m.name;
+    }
+}
+
+// What an append cut short by a crash leaves: an unterminated last line.
+TEST(RegeditFormat, CutOffLastLineIsLeftOut) {
+    const std::string good = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=\"1\"\r\n\r\n";
+    const std::string cuts[] = {"[HKEY_LOCAL_MACH", "[-HKEY_LOCAL_MACHINE\\A", "\"a\"=\"2",
+                                "\"a\"=\"x\\", "\"a"};
+    for (const std::string& cut : cuts) {
+        RegTree tree;
+        RegParseResult r = regeditParseBuffer(tree, good + cut);
+        EXPECT_TRUE(r.ok) << cut;
+        EXPECT_TRUE(r.tornTail) << cut;
+        const RegNode* k = findKey(tree, {"HKEY_LOCAL_MACHINE", "A"});
+        ASSERT_NE(k, nullptr) << cut;
+        EXPECT_EQ(tree.value(k, "a")->data, "1") << cut;
+    }
+}
+
+TEST(Cp1252, TableFacts) {
+    EXPECT_EQ(cp1252::toUnicode(0x41), u'A');
+    EXPECT_EQ(cp1252::toUnicode(0x80), u'\u20ac');
+    EXPECT_EQ(cp1252::toUnicode(0x9f), u'\u0178');
+    EXPECT_EQ(cp1252::toUnicode(0xe9), u'\u00e9');
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(cp1252::fromUnicode(cp1252::toUnicode(static_cast<unsigned char>(b))), b) << b;
+    EXPECT_FALSE(cp1252::fromUnicode(u'\u4e2d'));
+    EXPECT_FALSE(cp1252::fromUnicode(u'\u0100'));
+    EXPECT_TRUE(cp1252::equalsFolded("\xc9t\xe9 \x8a\x9f", "\xe9T\xc9 \x9a\xff"));
+    EXPECT_FALSE(cp1252::equalsFolded("\xd7", "\xf7"));  // multiply and divide signs
+    EXPECT_FALSE(cp1252::equalsFolded("ab", "abc"));
+}
