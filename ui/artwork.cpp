@@ -21,17 +21,9 @@ struct Swatch {
     int count;
 };
 
+// Channel i of a colour: 0 blue, 1 green, 2 red, 3 alpha.
 int channel(QRgb c, int i) {
-    switch (i) {
-        case 0:
-            return qRed(c);
-        case 1:
-            return qGreen(c);
-        case 2:
-            return qBlue(c);
-        default:
-            return qAlpha(c);
-    }
+    return int((c >> (8 * i)) & 0xff);
 }
 
 // A box of colours of the median cut: [begin, end) of the swatch list.
@@ -92,7 +84,7 @@ QList<QRgb> reducedPalette(std::vector<Swatch>& s, int maxColours) {
             for (int c = 0; c < 4; ++c) sum[c] += double(channel(s[i].colour, c)) * s[i].count;
         auto avg = [&](int c) { return int(std::lround(sum[c] / double(b.weight))); };
         for (int i = b.begin; i < b.end; ++i) s[i].count = int(palette.size());
-        palette.append(qRgba(avg(0), avg(1), avg(2), avg(3)));
+        palette.append(qRgba(avg(2), avg(1), avg(0), avg(3)));
     }
     return palette;
 }
@@ -103,6 +95,7 @@ QPixmap toIndexed(const QImage& drawn) {
     const QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
     const int w = argb.width(), h = argb.height();
     QHash<QRgb, int> histogram;
+    histogram.reserve(4096);
     int* slot = nullptr;
     QRgb last = 0;
     for (int y = 0; y < h; ++y) {

@@ -1,0 +1,80 @@
+// Start-up cost of the pictures: drawing and reducing them all, uncached, and the
+// cached look-ups that the windows make afterwards.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+// The drawing steps are internal to the unit; compile it here to reach them.
+#include "ui/artwork.cpp"
+
+namespace {
+
+using namespace artwork;
+
+const char* const kNames[] = {"RestUp",    "RestDown", "SaveUp",     "SaveDown",     "SetUp",
+                              "SetDown",   "IniUp",    "IniDown",    "Set85Up",      "Set85Down",
+                              "WWWUp",     "WWWDown",  "MinimizeUp", "MinimizeDown", "CloseUp",
+                              "CloseDown", "AddUp",    "AddDown"};
+
+void BM_ButtonPicturesUncached(benchmark::State& state) {
+    for (auto _ : state)
+        for (const ButtonSpec& b : kButtons)
+            for (bool pressed : {false, true})
+                benchmark::DoNotOptimize(toIndexed(drawButton(b, pressed)));
+}
+BENCHMARK(BM_ButtonPicturesUncached)->Unit(benchmark::kMillisecond);
+
+void BM_TitlePictureUncached(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(toIndexed(drawTitle()));
+}
+BENCHMARK(BM_TitlePictureUncached)->Unit(benchmark::kMillisecond);
+
+void BM_AboutPictureDrawOnly(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(drawAbout());
+}
+BENCHMARK(BM_AboutPictureDrawOnly)->Unit(benchmark::kMillisecond);
+
+void BM_AboutPictureUncached(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(toIndexed(drawAbout()));
+}
+BENCHMARK(BM_AboutPictureUncached)->Unit(benchmark::kMillisecond);
+
+void BM_IconUncached(benchmark::State& state) {
+    for (auto _ : state)
+        for (int size : {16, 32, 48, 64}) benchmark::DoNotOptimize(toIndexed(drawIcon(size)));
+}
+BENCHMARK(BM_IconUncached)->Unit(benchmark::kMillisecond);
+
+// Everything the program asks for at start-up, drawn from scratch.
+void BM_AllPicturesUncached(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const ButtonSpec& b : kButtons)
+            for (bool pressed : {false, true})
+                benchmark::DoNotOptimize(toIndexed(drawButton(b, pressed)));
+        benchmark::DoNotOptimize(toIndexed(drawTitle()));
+        benchmark::DoNotOptimize(toIndexed(drawAbout()));
+        for (int size : {16, 32, 48, 64}) benchmark::DoNotOptimize(toIndexed(drawIcon(size)));
+    }
+}
+BENCHMARK(BM_AllPicturesUncached)->Unit(benchmark::kMillisecond);
+
+void BM_CachedLookups(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const char* name : kNames) benchmark::DoNotOptimize(buttonPicture(name));
+        benchmark::DoNotOptimize(titlePicture());
+        benchmark::DoNotOptimize(aboutPicture());
+    }
+}
+BENCHMARK(BM_CachedLookups)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
