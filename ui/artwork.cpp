@@ -172,17 +172,13 @@ const FaceColours kTitleFace{QColor(0x4f, 0x80, 0xc8), QColor(0x1f, 0x45, 0x8a),
                              QColor(0x04, 0x0c, 0x24), QColor(0x15, 0x30, 0x66),
                              QColor(0xff, 0xff, 0xff), QColor(0x06, 0x12, 0x33)};
 
-QColor darker(const QColor& c, int percent) {
-    return c.darker(percent);
-}
-
 // Raised: light top-left, dark bottom-right. Sunken: the other way round, with a
 // darker face lit from below, as a pushed-in key looks.
 void drawBevelledFace(QPainter& p, int w, int h, const FaceColours& f, bool sunken) {
     QLinearGradient face(0, 0, 0, h);
     if (sunken) {
-        face.setColorAt(0, darker(f.bottom, 128));
-        face.setColorAt(1, darker(f.top, 114));
+        face.setColorAt(0, f.bottom.darker(128));
+        face.setColorAt(1, f.top.darker(114));
     } else {
         face.setColorAt(0, f.top);
         face.setColorAt(1, f.bottom);
