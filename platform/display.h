@@ -47,7 +47,7 @@ using HDC = void*;
 using HWND = void*;
 
 class IDisplay {
-public:
+  public:
     virtual ~IDisplay() = default;
     // Non-zero while modeNum names a mode; device must be null (the screen
     // the program runs on).

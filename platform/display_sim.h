@@ -8,7 +8,7 @@
 #include "platform/display.h"
 
 class SimulatedDisplay : public IDisplay {
-public:
+  public:
     explicit SimulatedDisplay(RegStore& store);
 
     BOOL EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) override;
@@ -42,7 +42,7 @@ public:
     std::vector<StoredDisplayMode> readModes() const;
     StoredDisplayMode currentMode() const;
 
-private:
+  private:
     bool isListed(const StoredDisplayMode& mode) const;
 
     RegStore& store_;

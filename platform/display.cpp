@@ -1,0 +1,68 @@
+#include "platform/display.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include "platform/display_sim.h"
+#include "platform/display_xrandr.h"
+#include "platform/registry.h"
+
+namespace {
+const char* const kSettingsKey = "\\Display\\Settings";
+}
+
+std::optional<DWORD> parseDisplayNumber(const QString& text) {
+    if (text.isEmpty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value == 0 || value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<DWORD>(value);
+}
+
+std::optional<std::pair<DWORD, DWORD>> parseResolutionKey(const QString& text) {
+    const qsizetype comma = text.indexOf(u',');
+    if (comma < 0) return std::nullopt;
+    const auto width = parseDisplayNumber(text.left(comma));
+    const auto height = parseDisplayNumber(text.mid(comma + 1));
+    if (!width || !height) return std::nullopt;
+    return std::pair{*width, *height};
+}
+
+std::optional<StoredDisplayMode> readStoredDisplayMode(RegStore& store) {
+    try {
+        TRegistry reg(store, HKEY_CURRENT_CONFIG);
+        if (!reg.OpenKey(kSettingsKey, false)) return std::nullopt;
+        const auto size = parseResolutionKey(reg.ReadString("Resolution"));
+        const auto depth = parseDisplayNumber(reg.ReadString("BitsPerPixel"));
+        if (!size || !depth) return std::nullopt;
+        return StoredDisplayMode{size->first, size->second, *depth};
+    } catch (const ERegistryException&) {
+        // A value of the wrong kind is no usable mode.
+        return std::nullopt;
+    }
+}
+
+bool writeStoredDisplayMode(RegStore& store, const StoredDisplayMode& mode) {
+    try {
+        TRegistry reg(store, HKEY_CURRENT_CONFIG);
+        if (!reg.OpenKey(kSettingsKey, true)) return false;
+        reg.WriteString("Resolution", QString("%1,%2").arg(mode.width).arg(mode.height));
+        reg.WriteString("BitsPerPixel", QString::number(mode.depth));
+        return true;
+    } catch (const ERegistryException&) {
+        return false;
+    }
+}
+
+std::unique_ptr<IDisplay> makeDisplay(RegStore& store) {
+    // Only a program that draws through X may move the X screen: under the
+    // offscreen or Wayland platforms a set DISPLAY belongs to someone else.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto xrandr = XRandRDisplay::open(store)) return xrandr;
+    }
+    return std::make_unique<SimulatedDisplay>(store);
+}

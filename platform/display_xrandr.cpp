@@ -1,0 +1,325 @@
+#include "platform/display_xrandr.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+// Xlib comes last: its macros (None, Bool, Status) clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace {
+
+constexpr DWORD kModeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+constexpr int kFallbackDpi = 96;
+constexpr double kMmPerInch = 25.4;
+
+struct ResourcesFree {
+    void operator()(XRRScreenResources* p) const { XRRFreeScreenResources(p); }
+};
+struct OutputFree {
+    void operator()(XRROutputInfo* p) const { XRRFreeOutputInfo(p); }
+};
+struct CrtcFree {
+    void operator()(XRRCrtcInfo* p) const { XRRFreeCrtcInfo(p); }
+};
+using Resources = std::unique_ptr<XRRScreenResources, ResourcesFree>;
+using OutputInfo = std::unique_ptr<XRROutputInfo, OutputFree>;
+using CrtcInfo = std::unique_ptr<XRRCrtcInfo, CrtcFree>;
+
+// Xlib's default handler ends the program on any X error; while a trap is
+// set, errors are counted instead. Xlib has one handler per process, so the
+// previous one is put back when the trap goes.
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(Display* display) : display_(display) {
+        XSync(display_, False);
+        errors_ = 0;
+        previous_ = XSetErrorHandler(&ErrorTrap::count);
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits for the server to answer everything sent so far.
+    bool failed() {
+        XSync(display_, False);
+        return errors_ != 0;
+    }
+
+  private:
+    static int count(Display*, XErrorEvent*) {
+        ++errors_;
+        return 0;
+    }
+    static inline int errors_ = 0;
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+// The output whose modes we list and switch: the primary one when it is
+// connected and drives a CRTC, else the first connected output that does.
+struct Target {
+    RROutput output = None;
+    OutputInfo info;
+    CrtcInfo crtc;
+};
+
+// RandR 1.2 servers know no primary output.
+Target findTarget(Display* display, XRRScreenResources* res, bool hasPrimary) {
+    auto usable = [&](RROutput output) {
+        Target t;
+        t.info.reset(XRRGetOutputInfo(display, res, output));
+        if (!t.info || t.info->connection != RR_Connected || t.info->crtc == None) return Target{};
+        t.crtc.reset(XRRGetCrtcInfo(display, res, t.info->crtc));
+        if (!t.crtc) return Target{};
+        t.output = output;
+        return t;
+    };
+    const RROutput primary =
+        hasPrimary ? XRRGetOutputPrimary(display, DefaultRootWindow(display)) : None;
+    if (primary != None) {
+        if (Target t = usable(primary); t.output != None) return t;
+    }
+    for (int i = 0; i < res->noutput; ++i) {
+        if (Target t = usable(res->outputs[i]); t.output != None) return t;
+    }
+    return Target{};
+}
+
+const XRRModeInfo* findMode(XRRScreenResources* res, RRMode id) {
+    for (int i = 0; i < res->nmode; ++i)
+        if (res->modes[i].id == id) return &res->modes[i];
+    return nullptr;
+}
+
+DWORD refreshOf(const XRRModeInfo& m) {
+    double lines = m.vTotal;
+    if (m.modeFlags & RR_DoubleScan) lines *= 2;
+    if (m.modeFlags & RR_Interlace) lines /= 2;
+    if (m.hTotal == 0 || lines <= 0) return 0;
+    return static_cast<DWORD>(std::lround(m.dotClock / (m.hTotal * lines)));
+}
+
+bool sideways(Rotation rotation) {
+    return rotation & (RR_Rotate_90 | RR_Rotate_270);
+}
+
+void rootSize(Display* display, unsigned* width, unsigned* height) {
+    Window root;
+    int x, y;
+    unsigned border, depth;
+    *width = *height = 0;
+    XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, width, height, &border,
+                 &depth);
+}
+
+}  // namespace
+
+std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* displayName) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return nullptr;
+    int eventBase, errorBase, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
+        !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 2)) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    const int screen = DefaultScreen(display);
+    const int depth = DefaultDepth(display, screen);
+    int bpp = depth;
+    int count = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
+        for (int i = 0; i < count; ++i)
+            if (formats[i].depth == depth) bpp = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+    // Freshly connected, so Xlib's idea of the screen size is current.
+    auto mmPerPixel = [](int px, int mm) {
+        return px > 0 && mm > 0 ? double(mm) / px : kMmPerInch / kFallbackDpi;
+    };
+    const bool hasPrimary = major > 1 || minor >= 3;
+    return std::unique_ptr<XRandRDisplay>(new XRandRDisplay(
+        store, display, bpp, hasPrimary,
+        mmPerPixel(DisplayWidth(display, screen), DisplayWidthMM(display, screen)),
+        mmPerPixel(DisplayHeight(display, screen), DisplayHeightMM(display, screen))));
+}
+
+XRandRDisplay::XRandRDisplay(RegStore& store, _XDisplay* display, int bpp, bool hasPrimary,
+                             double mmPerPixelX, double mmPerPixelY)
+    : store_(store),
+      display_(display),
+      bpp_(bpp),
+      hasPrimary_(hasPrimary),
+      mmPerPixelX_(mmPerPixelX),
+      mmPerPixelY_(mmPerPixelY) {}
+
+XRandRDisplay::~XRandRDisplay() {
+    XCloseDisplay(display_);
+}
+
+std::vector<XRandRDisplay::Mode> XRandRDisplay::readModes() {
+    std::vector<Mode> modes;
+    ErrorTrap trap(display_);
+    Resources res(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
+    if (!res) return modes;
+    const Target target = findTarget(display_, res.get(), hasPrimary_);
+    if (target.output == None || trap.failed()) return modes;
+    for (int i = 0; i < target.info->nmode; ++i) {
+        if (const XRRModeInfo* m = findMode(res.get(), target.info->modes[i]))
+            modes.push_back({m->width, m->height, refreshOf(*m), m->id});
+    }
+    return modes;
+}
+
+BOOL XRandRDisplay::EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) {
+    if (device || !mode) return 0;
+    if (modeNum == 0) enumerated_ = readModes();
+    if (modeNum >= enumerated_.size()) return 0;
+    const Mode& m = enumerated_[modeNum];
+    mode->dmFields = kModeFields;
+    mode->dmPelsWidth = m.width;
+    mode->dmPelsHeight = m.height;
+    mode->dmBitsPerPel = static_cast<DWORD>(bpp_);
+    mode->dmDisplayFrequency = m.refresh;
+    return 1;
+}
+
+LONG XRandRDisplay::ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) {
+    if (!mode) return DISP_CHANGE_BADMODE;
+    if (flags & ~CDS_UPDATEREGISTRY) return DISP_CHANGE_BADFLAGS;
+    // Fields that the request leaves out keep their current values.
+    const DWORD width =
+        (mode->dmFields & DM_PELSWIDTH) ? mode->dmPelsWidth : DWORD(GetSystemMetrics(SM_CXSCREEN));
+    const DWORD height = (mode->dmFields & DM_PELSHEIGHT) ? mode->dmPelsHeight
+                                                          : DWORD(GetSystemMetrics(SM_CYSCREEN));
+    const DWORD depth = (mode->dmFields & DM_BITSPERPEL) ? mode->dmBitsPerPel : DWORD(bpp_);
+    LONG result = switchTo(width, height, depth);
+    if (result == DISP_CHANGE_SUCCESSFUL && (flags & CDS_UPDATEREGISTRY) &&
+        !writeStoredDisplayMode(store_, {width, height, depth}))
+        result = DISP_CHANGE_NOTUPDATED;
+    return result;
+}
+
+LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
+    if (depth != DWORD(bpp_)) return DISP_CHANGE_BADMODE;
+    Display* const dpy = display_;
+    const Window root = DefaultRootWindow(dpy);
+    ErrorTrap trap(dpy);
+    Resources res(XRRGetScreenResourcesCurrent(dpy, root));
+    if (!res) return DISP_CHANGE_FAILED;
+    const Target target = findTarget(dpy, res.get(), hasPrimary_);
+    if (trap.failed() || target.output == None) return DISP_CHANGE_FAILED;
+
+    // Of the output's modes of that size, the one with the highest refresh.
+    const XRRModeInfo* chosen = nullptr;
+    for (int i = 0; i < target.info->nmode; ++i) {
+        const XRRModeInfo* m = findMode(res.get(), target.info->modes[i]);
+        if (m && m->width == width && m->height == height &&
+            (!chosen || refreshOf(*m) > refreshOf(*chosen)))
+            chosen = m;
+    }
+    if (!chosen) return DISP_CHANGE_BADMODE;
+
+    // The screen must hold every lit CRTC, ours at its new size.
+    const XRRCrtcInfo& crtc = *target.crtc;
+    const bool turned = sideways(crtc.rotation);
+    const unsigned ourWidth = turned ? height : width, ourHeight = turned ? width : height;
+    unsigned screenWidth = crtc.x + ourWidth, screenHeight = crtc.y + ourHeight;
+    for (int i = 0; i < res->ncrtc; ++i) {
+        if (res->crtcs[i] == target.info->crtc) continue;
+        CrtcInfo other(XRRGetCrtcInfo(dpy, res.get(), res->crtcs[i]));
+        if (!other || other->mode == None) continue;
+        screenWidth = std::max(screenWidth, unsigned(other->x + other->width));
+        screenHeight = std::max(screenHeight, unsigned(other->y + other->height));
+    }
+    int minWidth, minHeight, maxWidth, maxHeight;
+    if (!XRRGetScreenSizeRange(dpy, root, &minWidth, &minHeight, &maxWidth, &maxHeight) ||
+        trap.failed())
+        return DISP_CHANGE_FAILED;
+    screenWidth = std::max(screenWidth, unsigned(minWidth));
+    screenHeight = std::max(screenHeight, unsigned(minHeight));
+    if (screenWidth > unsigned(maxWidth) || screenHeight > unsigned(maxHeight))
+        return DISP_CHANGE_BADMODE;
+
+    unsigned oldWidth, oldHeight;
+    rootSize(dpy, &oldWidth, &oldHeight);
+    auto setScreen = [&](unsigned w, unsigned h) {
+        XRRSetScreenSize(dpy, root, int(w), int(h), int(std::lround(w * mmPerPixelX_)),
+                         int(std::lround(h * mmPerPixelY_)));
+    };
+
+    // The CRTC must fit the screen at every step: grow the screen before the
+    // CRTC, shrink it after.
+    XGrabServer(dpy);
+    const unsigned roomWidth = std::max(oldWidth, screenWidth);
+    const unsigned roomHeight = std::max(oldHeight, screenHeight);
+    if (roomWidth != oldWidth || roomHeight != oldHeight) setScreen(roomWidth, roomHeight);
+    const Status status =
+        XRRSetCrtcConfig(dpy, res.get(), target.info->crtc, CurrentTime, crtc.x, crtc.y, chosen->id,
+                         crtc.rotation, crtc.outputs, crtc.noutput);
+    bool ok = status == RRSetConfigSuccess && !trap.failed();
+    if (ok && (roomWidth != screenWidth || roomHeight != screenHeight)) {
+        setScreen(screenWidth, screenHeight);
+        ok = !trap.failed();
+    } else if (!ok && (roomWidth != oldWidth || roomHeight != oldHeight)) {
+        setScreen(oldWidth, oldHeight);  // give back the room we took
+    }
+    XUngrabServer(dpy);
+    return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+}
+
+int XRandRDisplay::GetSystemMetrics(int index) {
+    if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
+    unsigned width = 0, height = 0;
+    {
+        ErrorTrap trap(display_);
+        Resources res(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
+        if (res) {
+            const Target target = findTarget(display_, res.get(), hasPrimary_);
+            // The mode's own size, as listed, also on a turned screen.
+            const XRRModeInfo* mode =
+                target.output != None ? findMode(res.get(), target.crtc->mode) : nullptr;
+            if (mode && !trap.failed()) {
+                width = mode->width;
+                height = mode->height;
+            }
+        }
+        // No lit output: the screen itself.
+        if (width == 0 || height == 0) rootSize(display_, &width, &height);
+    }
+    return int(index == SM_CXSCREEN ? width : height);
+}
+
+HDC XRandRDisplay::GetDC(HWND) {
+    return &dcToken_;
+}
+
+int XRandRDisplay::ReleaseDC(HWND, HDC dc) {
+    return dc == &dcToken_ ? 1 : 0;
+}
+
+int XRandRDisplay::GetDeviceCaps(HDC dc, int index) {
+    if (dc != &dcToken_) return 0;
+    switch (index) {
+        case BITSPIXEL:
+            return bpp_;
+        case PLANES:
+            return 1;
+        case LOGPIXELSX:
+        case LOGPIXELSY: {
+            const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                        ? QGuiApplication::primaryScreen()
+                                        : nullptr;
+            if (!screen) return kFallbackDpi;
+            return int(std::lround(index == LOGPIXELSX ? screen->logicalDotsPerInchX()
+                                                       : screen->logicalDotsPerInchY()));
+        }
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The screen of the X server that the program runs on, through RandR 1.2:
+// the primary output's modes, switched for real.
+#include <memory>
+#include <vector>
+
+#include "platform/display.h"
+
+struct _XDisplay;
+
+class XRandRDisplay : public IDisplay {
+  public:
+    // Connects to `displayName` (null: $DISPLAY) with a connection of its
+    // own. Null when no server answers or its RandR is older than 1.2.
+    static std::unique_ptr<XRandRDisplay> open(RegStore& store, const char* displayName = nullptr);
+    ~XRandRDisplay() override;
+    XRandRDisplay(const XRandRDisplay&) = delete;
+    XRandRDisplay& operator=(const XRandRDisplay&) = delete;
+
+    // Modes are listed in the output's order, each at the one depth the
+    // screen has (the pixmap bits per pixel of the root depth). A change
+    // to another depth or to a size the output does not list answers
+    // DISP_CHANGE_BADMODE; an X error on the way DISP_CHANGE_FAILED.
+    BOOL EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) override;
+    LONG ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) override;
+    int GetSystemMetrics(int index) override;
+    HDC GetDC(HWND window) override;
+    int ReleaseDC(HWND window, HDC dc) override;
+    int GetDeviceCaps(HDC dc, int index) override;
+
+    struct Mode {
+        DWORD width, height, refresh;
+        unsigned long id;  // the RandR mode id
+    };
+    // The primary output's modes as the server lists them now; empty when no
+    // connected output drives a CRTC.
+    std::vector<Mode> readModes();
+    int bitsPerPixel() const { return bpp_; }
+
+  private:
+    XRandRDisplay(RegStore& store, _XDisplay* display, int bpp, bool hasPrimary, double mmPerPixelX,
+                  double mmPerPixelY);
+    LONG switchTo(DWORD width, DWORD height, DWORD depth);
+
+    RegStore& store_;
+    _XDisplay* display_;
+    int bpp_;
+    bool hasPrimary_;  // RandR 1.3 or newer
+    // The screen's millimetres per pixel when we connected, kept across our
+    // own resizes so that the reported DPI does not drift.
+    double mmPerPixelX_, mmPerPixelY_;
+    std::vector<Mode> enumerated_;
+    int dcToken_ = 0;
+};

@@ -1,0 +1,340 @@
+// The XRandR backend against a real Xorg on the dummy video driver, started
+// by tests/xorg/start-xorg.sh for this program and stopped after it.
+#include "platform/display_xrandr.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "platform/display_sim.h"
+#include "platform/registry.h"
+
+namespace {
+
+const QString kScript = KELVANE_SOURCE_DIR "/tests/xorg/start-xorg.sh";
+constexpr DWORD kSizeFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+
+struct Ran {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Ran run(const QString& program, const QStringList& args, int timeoutMs = 60000) {
+    QProcess p;
+    p.start(program, args);
+    Ran r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = program + " did not finish";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+// One Xorg for the whole program.
+struct Server {
+    QTemporaryDir logs;
+    QString pid, name;  // name as ":N"
+    QString whyNot;     // set when it could not start
+
+    Server() {
+        const Ran r = run(kScript, {"--owner", QString::number(QCoreApplication::applicationPid()),
+                                    "auto", logs.path()});
+        const QStringList parts = r.out.split(u' ', Qt::SkipEmptyParts);
+        if (r.exitCode != 0 || parts.size() != 2) {
+            whyNot = QString("Xorg with the dummy driver could not start (exit %1): %2")
+                         .arg(r.exitCode)
+                         .arg(r.err.trimmed());
+            return;
+        }
+        pid = parts[0];
+        name = ":" + parts[1].trimmed();
+    }
+    void stop() {
+        if (!pid.isEmpty()) run(kScript, {"--stop", pid});
+        pid.clear();
+    }
+    // Started by the first test that needs it (the test listing needs none).
+    static Server& get() {
+        if (!instance) instance = std::make_unique<Server>();
+        return *instance;
+    }
+    static inline std::unique_ptr<Server> instance;
+};
+
+// Stops the server while the application still runs.
+class StopServer : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        if (Server::instance) Server::instance->stop();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const stopServer =
+    ::testing::AddGlobalTestEnvironment(new StopServer);
+
+// What the server itself reports, through the xrandr tool.
+struct ServerMode {
+    DWORD width, height;
+    QString id;      // "0x5e"
+    double refresh;  // Hz, as xrandr computes it
+};
+struct ServerView {
+    QString screen;                 // "W x H" from "current W x H"
+    QString outputMode;             // "WxH" of the lit output
+    QString outputModeId;           // its mode id
+    std::vector<ServerMode> modes;  // the output's modes, in order
+};
+
+ServerView askServer(const QString& display) {
+    const Ran r = run("xrandr", {"-display", display, "--verbose"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ServerView view;
+    const QRegularExpression screenLine(R"(current (\d+) x (\d+))");
+    const QRegularExpression outputLine(
+        R"(^\S+ connected (?:primary )?(\d+x\d+)\+\d+\+\d+ \((0x[0-9a-f]+)\))");
+    const QRegularExpression modeLine(R"(^  (\d+)x(\d+)\S* \((0x[0-9a-f]+)\))");
+    const QRegularExpression verticalLine(R"(^\s+v: .* clock\s+([0-9.]+)Hz)");
+    bool inOutput = false;
+    for (const QString& line : r.out.split(u'\n')) {
+        if (auto m = screenLine.match(line); m.hasMatch() && view.screen.isEmpty())
+            view.screen = m.captured(1) + " x " + m.captured(2);
+        if (!line.startsWith(u' ') && !line.startsWith(u'\t')) {
+            auto m = outputLine.match(line);
+            inOutput = m.hasMatch() && view.outputMode.isEmpty();
+            if (inOutput) {
+                view.outputMode = m.captured(1);
+                view.outputModeId = m.captured(2);
+            }
+            continue;
+        }
+        if (!inOutput) continue;
+        if (auto m = modeLine.match(line); m.hasMatch())
+            view.modes.push_back(
+                {m.captured(1).toUInt(), m.captured(2).toUInt(), m.captured(3), 0.0});
+        else if (auto v = verticalLine.match(line); v.hasMatch() && !view.modes.empty())
+            view.modes.back().refresh = v.captured(1).toDouble();
+    }
+    return view;
+}
+
+class XRandRDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Server& server = Server::get();
+        if (!server.whyNot.isEmpty()) GTEST_SKIP() << server.whyNot.toStdString();
+        ASSERT_TRUE(dir.isValid());
+        store = std::make_unique<RegStore>(dir.filePath("system.reg"));
+        // No stored mode, whatever the built-in default machine holds.
+        TRegistry(*store, HKEY_CURRENT_CONFIG).DeleteKey("\\Display");
+        display = XRandRDisplay::open(*store, server.name.toLocal8Bit().constData());
+        ASSERT_NE(display, nullptr) << "no RandR 1.2 on " << server.name.toStdString();
+    }
+    void TearDown() override {
+        // Leave the server in its start mode for the next test.
+        if (display) change(1024, 768, 32);
+    }
+
+    LONG change(DWORD w, DWORD h, DWORD d, DWORD flags = 0, DWORD fields = kSizeFields) {
+        DEVMODE m;
+        m.dmFields = fields;
+        m.dmPelsWidth = w;
+        m.dmPelsHeight = h;
+        m.dmBitsPerPel = d;
+        return display->ChangeDisplaySettingsA(&m, flags);
+    }
+    QString screenSize() {
+        return QString("%1 x %2")
+            .arg(display->GetSystemMetrics(SM_CXSCREEN))
+            .arg(display->GetSystemMetrics(SM_CYSCREEN));
+    }
+    ServerView server() { return askServer(Server::get().name); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RegStore> store;
+    std::unique_ptr<XRandRDisplay> display;
+};
+
+TEST_F(XRandRDisplayTest, ListsTheOutputModesAtTheScreenDepth) {
+    std::vector<std::tuple<DWORD, DWORD>> sizes;
+    std::vector<DWORD> refreshOf1024;
+    DEVMODE m;
+    for (DWORD i = 0; display->EnumDisplaySettingsA(nullptr, i, &m) && i < 1000; ++i) {
+        EXPECT_EQ(m.dmFields & kSizeFields, kSizeFields);
+        EXPECT_EQ(m.dmBitsPerPel, 32u) << "depth 24 is kept in 32-bit pixels";
+        sizes.emplace_back(m.dmPelsWidth, m.dmPelsHeight);
+        if (m.dmPelsWidth == 1024 && m.dmPelsHeight == 768)
+            refreshOf1024.push_back(m.dmDisplayFrequency);
+    }
+    const ServerView view = server();
+    std::vector<std::tuple<DWORD, DWORD>> serverSizes;
+    for (const ServerMode& mode : view.modes) serverSizes.emplace_back(mode.width, mode.height);
+    EXPECT_EQ(sizes, serverSizes);
+    for (auto size : {std::tuple<DWORD, DWORD>{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}})
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end())
+            << std::get<0>(size) << "x" << std::get<1>(size) << " from the config is missing";
+    // 65 MHz over 1344 x 806 dots.
+    EXPECT_EQ(refreshOf1024, std::vector<DWORD>{60});
+    EXPECT_EQ(display->EnumDisplaySettingsA(nullptr, DWORD(sizes.size()), &m), 0);
+}
+
+TEST_F(XRandRDisplayTest, SwitchesTheServerForReal) {
+    ASSERT_EQ(screenSize(), "1024 x 768");
+    // Wider but shorter, shrinking, growing past the start size, and back.
+    const std::tuple<DWORD, DWORD> steps[] = {
+        {1280, 720}, {640, 480}, {1280, 1024}, {800, 600}, {1024, 768}};
+    for (const auto& [w, h] : steps) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        ASSERT_EQ(change(w, h, 32), DISP_CHANGE_SUCCESSFUL);
+        const ServerView view = server();
+        EXPECT_EQ(view.outputMode, QString("%1x%2").arg(w).arg(h));
+        EXPECT_EQ(view.screen, QString("%1 x %2").arg(w).arg(h));
+        EXPECT_EQ(screenSize(), QString("%1 x %2").arg(w).arg(h));
+    }
+    // Nothing was asked to be stored.
+    EXPECT_FALSE(readStoredDisplayMode(*store).has_value());
+}
+
+TEST_F(XRandRDisplayTest, PrefersTheFastestModeOfTheSize) {
+    // The config lists 800x600 at 60 and at 75 Hz.
+    const ServerMode* fastest = nullptr;
+    const ServerView before = server();
+    int count = 0;
+    for (const ServerMode& mode : before.modes) {
+        if (mode.width != 800 || mode.height != 600) continue;
+        ++count;
+        if (!fastest || mode.refresh > fastest->refresh) fastest = &mode;
+    }
+    ASSERT_GE(count, 2) << "the config's two 800x600 modes are not both listed";
+    ASSERT_EQ(change(800, 600, 32), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(server().outputModeId, fastest->id) << "refresh " << fastest->refresh;
+}
+
+TEST_F(XRandRDisplayTest, RefusesOtherDepthsAndUnlistedSizes) {
+    const std::tuple<DWORD, DWORD, DWORD> refused[] = {
+        {800, 600, 16}, {800, 600, 24}, {1000, 700, 32}, {4096, 4096, 32}, {0, 0, 0}};
+    for (const auto& [w, h, d] : refused) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << "x" << d);
+        EXPECT_EQ(change(w, h, d, CDS_UPDATEREGISTRY), DISP_CHANGE_BADMODE);
+        EXPECT_EQ(server().outputMode, "1024x768");
+    }
+    EXPECT_EQ(change(800, 600, 32, 2), DISP_CHANGE_BADFLAGS);
+    EXPECT_EQ(display->ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(server().outputMode, "1024x768");
+    EXPECT_FALSE(readStoredDisplayMode(*store).has_value());
+}
+
+TEST_F(XRandRDisplayTest, FieldsLeftOutKeepTheCurrentValues) {
+    // The record's depth is stale, but only the size is asked for.
+    EXPECT_EQ(change(800, 600, 8, 0, DM_PELSWIDTH | DM_PELSHEIGHT), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(server().outputMode, "800x600");
+    // Only the height: the width stays 800, and 800 x 480 is no mode.
+    EXPECT_EQ(change(640, 480, 32, 0, DM_PELSHEIGHT), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(change(640, 600, 32, 0, DM_PELSHEIGHT), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(server().outputMode, "800x600");
+}
+
+TEST_F(XRandRDisplayTest, UpdateRegistryStoresTheDefault) {
+    ASSERT_EQ(change(800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(server().outputMode, "800x600");
+    const auto stored = readStoredDisplayMode(*store);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(std::make_tuple(stored->width, stored->height, stored->depth),
+              std::make_tuple(800u, 600u, 32u));
+}
+
+TEST_F(XRandRDisplayTest, RefusedStoreWriteAnswersNotUpdatedButKeepsTheMode) {
+    // A store whose file does not parse refuses every write.
+    QFile file(dir.filePath("broken.reg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no registry file\n");
+    file.close();
+    RegStore broken(file.fileName());
+    ASSERT_FALSE(broken.loadError().isEmpty());
+    auto other = XRandRDisplay::open(broken, Server::get().name.toLocal8Bit().constData());
+    ASSERT_NE(other, nullptr);
+    DEVMODE m;
+    m.dmFields = kSizeFields;
+    m.dmPelsWidth = 640;
+    m.dmPelsHeight = 480;
+    m.dmBitsPerPel = 32;
+    EXPECT_EQ(other->ChangeDisplaySettingsA(&m, CDS_UPDATEREGISTRY), DISP_CHANGE_NOTUPDATED);
+    EXPECT_EQ(server().outputMode, "640x480");
+}
+
+TEST_F(XRandRDisplayTest, ScreenCaps) {
+    HDC dc = display->GetDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(display->GetDeviceCaps(dc, BITSPIXEL) * display->GetDeviceCaps(dc, PLANES), 32);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpiX = screen ? int(std::lround(screen->logicalDotsPerInchX())) : 96;
+    const int dpiY = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
+    EXPECT_EQ(display->GetDeviceCaps(dc, LOGPIXELSX), dpiX);
+    EXPECT_EQ(display->GetDeviceCaps(dc, LOGPIXELSY), dpiY);
+    EXPECT_EQ(display->GetDeviceCaps(dc, 8), 0);
+    EXPECT_EQ(display->GetSystemMetrics(2), 0);
+    EXPECT_EQ(display->ReleaseDC(nullptr, dc), 1);
+}
+
+TEST_F(XRandRDisplayTest, FactoryKeepsOffTheServerUnlessQtDrawsThroughIt) {
+    // The tests run Qt offscreen: even with DISPLAY naming a live RandR
+    // server, the window tests must not move its screen.
+    ASSERT_NE(QGuiApplication::platformName(), "xcb");
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", Server::get().name.toLocal8Bit());
+    auto chosen = makeDisplay(*store);
+    if (saved.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", saved);
+    EXPECT_NE(dynamic_cast<SimulatedDisplay*>(chosen.get()), nullptr);
+}
+
+TEST(XRandRDisplayOpen, NoServerGivesNoBackend) {
+    QTemporaryDir dir;
+    RegStore store(dir.filePath("system.reg"));
+    // A display number no server runs on, and a name that is no display.
+    for (const char* name : {":199", "garbage"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(XRandRDisplay::open(store, name), nullptr);
+    }
+}
+
+TEST(XorgScript, ReportsWhyItCannotStart) {
+    Server& server = Server::get();
+    if (!server.whyNot.isEmpty()) GTEST_SKIP() << server.whyNot.toStdString();
+    QTemporaryDir logs;
+    // The display of the running server is taken.
+    Ran r = run(kScript, {server.name.mid(1), logs.path()});
+    EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("in use")) << r.err.toStdString();
+
+    // A config naming a driver that does not exist: the server dies.
+    QFile bad(logs.filePath("bad.conf"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("Section \"Device\"\n Identifier \"d\"\n Driver \"kelvane-no-such\"\nEndSection\n");
+    bad.close();
+    r = run(kScript, {"auto", logs.path(), bad.fileName()});
+    EXPECT_EQ(r.exitCode, 5) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("exited during start-up")) << r.err.toStdString();
+
+    r = run(kScript, {"notanumber", logs.path()});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+}  // namespace
