@@ -13,6 +13,7 @@
 
 #include "app/kelvane.h"
 #include "app/tpagecontrol.h"
+#include "ui/artwork.h"
 #include "ui/timage.h"
 
 namespace {
@@ -115,6 +116,7 @@ void TKelvane::buildControls() {
 
     // Title strip.
     Image1 = picture(this, "Image1", nullptr, 0, 0, 403, 26);
+    Image1->setPicture(artwork::titlePicture());
     WWWbutton = picture(this, "WWWbutton", nullptr, 403, 0, 50, 26);
     WWWbutton->setCursor(Qt::PointingHandCursor);
     MinimizeButton = picture(this, "MinimizeButton", nullptr, 453, 0, 22, 26);
@@ -246,6 +248,7 @@ void TKelvane::buildControls() {
     Panel1->setPalette(black);
     Image2 = place(new QLabel, Panel1, "Image2", 9, 11, 468, 299);
     Image2->setAlignment(Qt::AlignCenter);
+    Image2->setPixmap(artwork::aboutPicture());
     version = place(new QLabel(QStringLiteral("Version: ")), Panel1, "version", 0, 281, 489, 25);
     version->setFont(arial(11, true));
     version->setAlignment(Qt::AlignCenter);
