@@ -303,6 +303,45 @@ TEST_F(XRandRDisplayTest, FactoryKeepsOffTheServerUnlessQtDrawsThroughIt) {
     EXPECT_NE(dynamic_cast<SimulatedDisplay*>(chosen.get()), nullptr);
 }
 
+// Qt cannot change platforms within one run, so the test runs itself again
+// under xcb on the test server and checks the factory's choice there.
+TEST(XRandRFactory, UsesXRandRWhenQtDrawsThroughX) {
+    if (qEnvironmentVariableIsSet("KELVANE_XCB_CHILD")) {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        QTemporaryDir dir;
+        RegStore store(dir.filePath("system.reg"));
+        auto chosen = makeDisplay(store);
+        ASSERT_NE(dynamic_cast<XRandRDisplay*>(chosen.get()), nullptr);
+        DEVMODE m;
+        EXPECT_NE(chosen->EnumDisplaySettingsA(nullptr, 0, &m), 0);
+        HDC dc = chosen->GetDC(nullptr);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(chosen->GetDeviceCaps(dc, LOGPIXELSX),
+                  int(std::lround(screen->logicalDotsPerInchX())));
+        EXPECT_EQ(chosen->GetDeviceCaps(dc, LOGPIXELSY),
+                  int(std::lround(screen->logicalDotsPerInchY())));
+        chosen->ReleaseDC(nullptr, dc);
+        return;
+    }
+    Server& server = Server::get();
+    if (!server.whyNot.isEmpty()) GTEST_SKIP() << server.whyNot.toStdString();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVANE_XCB_CHILD", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", server.name);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=XRandRFactory.UsesXRandRWhenQtDrawsThroughX"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 TEST(XRandRDisplayOpen, NoServerGivesNoBackend) {
     QTemporaryDir dir;
     RegStore store(dir.filePath("system.reg"));
