@@ -178,9 +178,7 @@ class Parser {
         RegNode* n = reuse ? prevNodes_.back() : tree_.top();
         bool created = false;
         for (size_t k = reuse; k < comps_.size(); ++k) {
-            RegNode* c = tree_.child(n, comps_[k]);
-            created = !c;
-            n = c ? c : tree_.addChild(n, comps_[k]);
+            n = tree_.childOrAdd(n, comps_[k], created);
             prevNodes_.push_back(n);
         }
         if (!created) tree_.addGarbage(body.size() + 2);

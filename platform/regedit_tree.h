@@ -7,14 +7,37 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-struct FoldHash {
-    size_t operator()(std::string_view s) const noexcept;
-};
 struct FoldEqual {
     bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
+// Case-folded hash of a name.
+size_t foldHash(std::string_view s) noexcept;
+
+// Open-addressing index from a folded name to a slot number, for keys with
+// many children or values. Hashes are stored, so growing never rehashes names.
+class NameIndex {
+  public:
+    static constexpr size_t kNone = ~size_t{0};
+    // `nameOf(slot)` gives the name stored at a slot number.
+    template <typename NameOf>
+    size_t find(std::string_view name, size_t hash, NameOf nameOf) const;
+    void insert(size_t hash, size_t slot);
+    void clear() {
+        entries_.clear();
+        used_ = 0;
+    }
+
+  private:
+    struct Entry {
+        size_t hash;
+        size_t slot;  // kNone: empty
+    };
+    void grow();
+    std::vector<Entry> entries_;
+    size_t used_ = 0;
 };
 
 struct RegValue {
@@ -32,8 +55,8 @@ struct RegNode {
     std::vector<RegNode*> children;
     std::vector<RegValue> values;
     // Built once a key has many children or values; small keys scan.
-    std::unique_ptr<std::unordered_map<std::string_view, RegNode*, FoldHash, FoldEqual>> childIndex;
-    std::unique_ptr<std::unordered_map<std::string_view, size_t, FoldHash, FoldEqual>> valueIndex;
+    std::unique_ptr<NameIndex> childIndex;  // slot: position in children
+    std::unique_ptr<NameIndex> valueIndex;  // slot: position in values
 };
 
 class RegTree {
@@ -49,6 +72,8 @@ class RegTree {
     RegNode* child(const RegNode* parent, std::string_view name) const;
     // `name` must stay valid as long as the tree (see keep()).
     RegNode* addChild(RegNode* parent, std::string_view name);
+    // Finds the child or adds it; `created` tells which.
+    RegNode* childOrAdd(RegNode* parent, std::string_view name, bool& created);
     void removeChild(RegNode* parent, RegNode* child);
 
     const RegValue* value(const RegNode* key, std::string_view name) const;
@@ -72,8 +97,23 @@ class RegTree {
 
   private:
     static constexpr size_t kIndexFrom = 8;
+    size_t childPos(const RegNode* parent, std::string_view name, size_t hash) const;
+    size_t valuePos(const RegNode* key, std::string_view name) const;
+    static void reindexChildren(RegNode* parent);
+    static void reindexValues(RegNode* key);
     size_t garbage_ = 0;
     RegNode top_;
     std::deque<RegNode> nodes_;
     std::deque<std::string> strings_;
 };
+
+template <typename NameOf>
+size_t NameIndex::find(std::string_view name, size_t hash, NameOf nameOf) const {
+    if (entries_.empty()) return kNone;
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Entry& e = entries_[i];
+        if (e.slot == kNone) return kNone;
+        if (e.hash == hash && FoldEqual()(nameOf(e.slot), name)) return e.slot;
+    }
+}

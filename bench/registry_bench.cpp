@@ -1,0 +1,169 @@
+// Registry store speed: cold load of a large store against counting its lines,
+// and a save-sized batch of writes and deletes on a small and a large store.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/default_machine.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr size_t kLargeSize = 16u << 20;
+
+// A machine with a long device list and many registered components, in the
+// shape of an export: key lines, text, dword and continued hex values.
+std::string largeStore() {
+    std::string out = defaultMachineRegistry();
+    char buf[512];
+    for (unsigned i = 0; out.size() < kLargeSize; ++i) {
+        if (i % 3 == 0) {
+            std::snprintf(buf, sizeof buf,
+                          "[HKEY_LOCAL_MACHINE\\Enum\\PCI\\VEN_%04X&DEV_%04X\\BUS_%02X&DEV_%02X&"
+                          "FUNC_00]\r\n\"DeviceDesc\"=\"PCI Device %u\"\r\n\"Class\"=\"System\"\r\n"
+                          "\"HardwareID\"=\"PCI\\\\VEN_%04X&DEV_%04X,PCI\\\\VEN_%04X\"\r\n"
+                          "\"ConfigFlags\"=hex:00,00,00,00\r\n\"Driver\"=\"System\\\\%04u\"\r\n"
+                          "\"Mfg\"=\"Generic\"\r\n\r\n",
+                          i % 0xffff, (i * 7) % 0xffff, i % 32, i % 256, i, i % 0xffff,
+                          (i * 7) % 0xffff, i % 0xffff, i);
+        } else if (i % 3 == 1) {
+            std::snprintf(buf, sizeof buf,
+                          "[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{%08X-%04X-11D0-A3A4-"
+                          "00A0C9%06X}\\InprocServer32]\r\n@=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MOD%05u."
+                          "DLL\"\r\n\"ThreadingModel\"=\"Apartment\"\r\n\"Version\"=dword:%08x\r\n"
+                          "\r\n",
+                          i * 2654435761u, i % 0xffff, i % 0xffffff, i % 100000, i);
+        } else {
+            std::snprintf(
+                buf, sizeof buf,
+                "[HKEY_LOCAL_MACHINE\\Software\\Vendor%u\\Tool%u\\Settings]\r\n"
+                "\"WindowPos\"=hex:2c,00,00,00,00,00,00,00,01,00,00,00,ff,ff,ff,ff,ff,"
+                "ff,ff,ff,\\\r\n  %02x,00,00,00,%02x,00,00,00,20,03,00,00,58,02,00,00\r\n"
+                "\"LastFile\"=\"C:\\\\My Documents\\\\file%u.txt\"\r\n\"Count\"=dword:%08x"
+                "\r\n\r\n",
+                i % 50, i, i % 256, (i / 3) % 256, i, i);
+        }
+        out.append(buf);
+    }
+    return out;
+}
+
+struct Stores {
+    QTemporaryDir dir;
+    QString small = dir.filePath("small/system.reg");
+    QString large = dir.filePath("large/system.reg");
+    Stores() {
+        QDir(dir.path()).mkpath("small");
+        QDir(dir.path()).mkpath("large");
+        { RegStore create(small); }
+        QFile f(large);
+        f.open(QIODevice::WriteOnly);
+        const std::string text = largeStore();
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+};
+
+Stores& stores() {
+    static Stores s;
+    return s;
+}
+
+QString storeFor(int which) {
+    return which == 0 ? stores().small : stores().large;
+}
+
+void BM_ColdLoad(benchmark::State& state) {
+    const QString path = storeFor(static_cast<int>(state.range(0)));
+    const qint64 size = QFile(path).size();
+    for (auto _ : state) {
+        auto store = std::make_unique<RegStore>(path);
+        if (!store->loadError().isEmpty()) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(store.get());
+        // Freeing the tree is not part of loading it.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_ColdLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick: read the file and count its lines with memchr.
+void BM_MemchrLineCount(benchmark::State& state) {
+    const QByteArray path = QFile::encodeName(stores().large);
+    const qint64 size = QFile(stores().large).size();
+    std::string buf(static_cast<size_t>(size), '\0');
+    for (auto _ : state) {
+        int fd = ::open(path.constData(), O_RDONLY);
+        size_t got = 0;
+        while (got < buf.size()) {
+            ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        ::close(fd);
+        size_t lines = 0;
+        for (const char* p = buf.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', buf.data() + got - p))); ++p)
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_MemchrLineCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the wc program, started through the shell.
+void BM_WcLines(benchmark::State& state) {
+    const std::string cmd = "wc -l < '" + QFile::encodeName(stores().large).toStdString() + "'";
+    const qint64 size = QFile(stores().large).size();
+    for (auto _ : state) {
+        FILE* p = ::popen(cmd.c_str(), "r");
+        char out[64] = {};
+        if (!p || !std::fgets(out, sizeof out, p)) state.SkipWithError("wc failed");
+        if (p) ::pclose(p);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What saving the refresh grid does: for four colour depths, 20 mode keys
+// each written or deleted (alternating between runs, so deletes find keys).
+void BM_SaveBatch(benchmark::State& state) {
+    static const char* const kRows[20] = {
+        "320,200",   "320,240",   "400,300",  "512,384",   "640,400",   "640,480",   "800,600",
+        "1024,768",  "1152,864",  "1280,960", "1280,1024", "1600,1200", "1792,1344", "1856,1392",
+        "1920,1440", "2048,1536", "1280,720", "1360,768",  "1600,900",  "1920,1080"};
+    RegStore store(storeFor(static_cast<int>(state.range(0))));
+    const QString modes = "\\system\\currentcontrolset\\services\\class\\display\\0000\\MODES\\";
+    int run = 0;
+    for (auto _ : state) {
+        for (const char* depth : {"8", "16", "24", "32"}) {
+            for (int r = 0; r < 20; ++r) {
+                TRegistry reg(store);
+                const QString key = modes + depth + "\\" + kRows[r];
+                if ((r + run) % 2 == 0) {
+                    reg.OpenKey(key, true);
+                    reg.WriteString("RefreshRate", QString::number(60 + run % 4 * 5));
+                } else {
+                    reg.DeleteKey(key);
+                }
+            }
+        }
+        ++run;
+    }
+    state.SetItemsProcessed(state.iterations() * 80);
+}
+BENCHMARK(BM_SaveBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
