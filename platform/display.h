@@ -52,6 +52,9 @@ class IDisplay {
     // Non-zero while modeNum names a mode; device must be null (the screen
     // the program runs on).
     virtual BOOL EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) = 0;
+    // Fields that dmFields leaves out keep their current values. Flags other
+    // than 0 and CDS_UPDATEREGISTRY answer DISP_CHANGE_BADFLAGS, a null
+    // record DISP_CHANGE_BADMODE; neither changes anything.
     virtual LONG ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) = 0;
     virtual int GetSystemMetrics(int index) = 0;
     virtual HDC GetDC(HWND window) = 0;
