@@ -12,7 +12,7 @@ class TKelvane;
 
 class TForm2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     TForm2(Services& services, TKelvane& main, QWidget* parent = nullptr);
 
     Services& svc;

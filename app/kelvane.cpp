@@ -27,7 +27,9 @@ TKelvane::TKelvane(Services& services, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
-TKelvane::~TKelvane() { qApp->removeEventFilter(this); }
+TKelvane::~TKelvane() {
+    qApp->removeEventFilter(this);
+}
 
 void TKelvane::guarded(const std::function<void()>& handler) {
     try {
@@ -78,9 +80,10 @@ void TKelvane::wireEvents() {
     for (const auto& [image, click] : buttons) {
         TImage* button = image;
         connect(button, &TImage::Click, this, on(click));
-        connect(button, &TImage::MouseDown, this, [this, button](Qt::MouseButton b, auto, int, int) {
-            guarded([&] { ImageButtonMouseDown(button, b); });
-        });
+        connect(button, &TImage::MouseDown, this,
+                [this, button](Qt::MouseButton b, auto, int, int) {
+                    guarded([&] { ImageButtonMouseDown(button, b); });
+                });
         connect(button, &TImage::MouseUp, this, [this, button](auto, auto, int, int) {
             guarded([&] { ImageButtonMouseUp(button); });
         });
@@ -99,13 +102,14 @@ void TKelvane::wireEvents() {
     connect(MenuMinimize, &QAction::triggered, this, on(&TKelvane::MenuMinimizeClick));
     connect(MenuClose, &QAction::triggered, this, on(&TKelvane::MenuCloseClick));
 
-    connect(Label2, &TImage::MouseDown, this, [this](Qt::MouseButton b, auto, int, int) {
-        guarded([&] { Label2MouseDown(b); });
-    });
+    connect(Label2, &TImage::MouseDown, this,
+            [this](Qt::MouseButton b, auto, int, int) { guarded([&] { Label2MouseDown(b); }); });
     connect(Label5, &TImage::Click, this, on(&TKelvane::Label5Click));
 }
 
-void TKelvane::setPageFromCode(int index) { PageControl1->setActivePageIndex(index); }
+void TKelvane::setPageFromCode(int index) {
+    PageControl1->setActivePageIndex(index);
+}
 
 void TKelvane::closeEvent(QCloseEvent* e) {
     bool closed = false;

@@ -24,7 +24,7 @@ class TForm2;
 
 class TKelvane : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TKelvane(Services& services, QWidget* parent = nullptr);
     ~TKelvane() override;
 
@@ -52,10 +52,10 @@ public:
     QComboBox *ResolutionBox, *HzBox;
     QCheckBox *Instantswitch, *ConfirmChange, *setdefault;
     TImage* Image5;
-    QCheckBox *c1, *c2, *c3, *c4, *c5, *c6, *c7, *c8, *c9, *c10, *c11, *c12, *c13, *c14, *c15,
-        *c16, *c17, *c18, *c19, *c20;
-    QComboBox *h1, *h2, *h3, *h4, *h5, *h6, *h7, *h8, *h9, *h10, *h11, *h12, *h13, *h14, *h15,
-        *h16, *h17, *h18, *h19, *h20;
+    QCheckBox *c1, *c2, *c3, *c4, *c5, *c6, *c7, *c8, *c9, *c10, *c11, *c12, *c13, *c14, *c15, *c16,
+        *c17, *c18, *c19, *c20;
+    QComboBox *h1, *h2, *h3, *h4, *h5, *h6, *h7, *h8, *h9, *h10, *h11, *h12, *h13, *h14, *h15, *h16,
+        *h17, *h18, *h19, *h20;
     TImage *Image6, *Image7, *Image8;
     QLabel* Label1;
 
@@ -137,17 +137,17 @@ public:
     // Brings a page to the front as code does: no change handler runs.
     void setPageFromCode(int index);
 
-signals:
+  signals:
     // The main window closed: the program ends.
     void programEnds();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void wireEvents();
     QEvent* lastKey_ = nullptr;

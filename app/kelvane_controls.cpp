@@ -50,8 +50,8 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, c
     return box;
 }
 
-QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, int y, int w,
-                    int h, int visible) {
+QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, int y, int w, int h,
+                    int visible) {
     auto* box = place(new QComboBox, parent, name, x, y, w, h);
     box->setFont(arial(11, false));
     box->setEditable(false);
@@ -61,8 +61,8 @@ QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, 
 }
 
 // A static text: centred caption in its design box.
-QLabel* staticText(QWidget* parent, const char* name, const char* caption, const char* hint,
-                   int x, int y, int w, int h) {
+QLabel* staticText(QWidget* parent, const char* name, const char* caption, const char* hint, int x,
+                   int y, int w, int h) {
     auto* label = place(new QLabel(QString::fromUtf8(caption)), parent, name, x, y, w, h);
     label->setFont(arial(11, false));
     label->setAlignment(Qt::AlignCenter);
@@ -98,11 +98,11 @@ TImage* picture(QWidget* parent, const char* name, const char* hint, int x, int 
     return image;
 }
 
-const char* const kRowCaptions[20] = {
-    "320 × 200",   "320 × 240",   "400 × 300",   "512 × 384",   "640 × 400",
-    "640 × 480",   "720 × 480",   "800 × 600",   "848 × 480",   "960 × 720",
-    "1024 × 768",  "1152 × 864",  "1280 × 960",  "1280 × 1024", "1600 × 900",
-    "1600 × 1024", "1600 × 1200", "1920 × 1080", "1920 × 1440", "2048 × 1536"};
+const char* const kRowCaptions[20] = {"320 × 200",   "320 × 240",   "400 × 300",   "512 × 384",
+                                      "640 × 400",   "640 × 480",   "720 × 480",   "800 × 600",
+                                      "848 × 480",   "960 × 720",   "1024 × 768",  "1152 × 864",
+                                      "1280 × 960",  "1280 × 1024", "1600 × 900",  "1600 × 1024",
+                                      "1600 × 1200", "1920 × 1080", "1920 × 1440", "2048 × 1536"};
 
 // Chains focus in the given order, the way a form's tab order runs.
 void chainTabOrder(const QList<QWidget*>& order) {
@@ -153,7 +153,8 @@ void TKelvane::buildControls() {
     GroupBox4 = groupBox(TabSheet1, "GroupBox4", "Apply to bitdepths", 4, 128, 169, 57);
     GroupBox5 = groupBox(TabSheet1, "GroupBox5", "Change resolution", 4, 184, 169, 97);
     GroupBox1 = groupBox(TabSheet1, "GroupBox1", "Resolutions", 180, 0, 305, 309);
-    Image3 = picture(TabSheet1, "Image3", "Get settings at the selected bit-depth", 12, 286, 74, 22);
+    Image3 =
+        picture(TabSheet1, "Image3", "Get settings at the selected bit-depth", 12, 286, 74, 22);
     Image4 =
         picture(TabSheet1, "Image4", "Save settings to the selected bit-depths", 91, 286, 74, 22);
 
@@ -162,8 +163,8 @@ void TKelvane::buildControls() {
     DrvName = infoEdit(GroupBox3, "DrvName", 72, 48, 81, 17);
     StaticText7 = staticText(GroupBox3, "StaticText7", "Driver date", nullptr, 8, 72, 57, 18);
     DrvDate = infoEdit(GroupBox3, "DrvDate", 72, 72, 81, 17);
-    DDC = checkBox(GroupBox3, "DDC", "Autodetect monitor at boot", "Use DDC", 8, 88, 153, 20,
-                   false);
+    DDC =
+        checkBox(GroupBox3, "DDC", "Autodetect monitor at boot", "Use DDC", 8, 88, 153, 20, false);
     resume = checkBox(GroupBox3, "resume", "Reset after sleepmode", "Reset the display", 8, 104,
                       145, 20, false);
 
@@ -193,9 +194,11 @@ void TKelvane::buildControls() {
         const int top = 16 + 24 * (left ? n - 1 : n - 11);
         const QByteArray cName = "c" + QByteArray::number(n);
         const QByteArray hName = "h" + QByteArray::number(n);
-        *checks[n - 1] = checkBox(GroupBox1, cName.constData(), QString::fromUtf8(kRowCaptions[n - 1]),
-                                  nullptr, left ? 8 : 151, top, left ? 80 : 88, 22, false);
-        QComboBox* h = comboBox(GroupBox1, hName.constData(), nullptr, left ? 80 : 233, top, 64, 22, 12);
+        *checks[n - 1] =
+            checkBox(GroupBox1, cName.constData(), QString::fromUtf8(kRowCaptions[n - 1]), nullptr,
+                     left ? 8 : 151, top, left ? 80 : 88, 22, false);
+        QComboBox* h =
+            comboBox(GroupBox1, hName.constData(), nullptr, left ? 80 : 233, top, 64, 22, 12);
         h->setEnabled(false);
         *combos[n - 1] = h;
     }
@@ -270,15 +273,71 @@ void TKelvane::buildControls() {
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     face.setColor(QPalette::Text, face.color(QPalette::ButtonText));
     // The selection stays visible when the view loses the focus.
-    face.setColor(QPalette::Inactive, QPalette::Highlight, face.color(QPalette::Active, QPalette::Highlight));
+    face.setColor(QPalette::Inactive, QPalette::Highlight,
+                  face.color(QPalette::Active, QPalette::Highlight));
     face.setColor(QPalette::Inactive, QPalette::HighlightedText,
                   face.color(QPalette::Active, QPalette::HighlightedText));
     Readme->setPalette(face);
 
     // Tab order: pages, then each container's children in design order.
-    chainTabOrder({PageControl1, drivers, DDC, resume, d8, d16, d24, d32, ResolutionBox, HzBox,
-                   Instantswitch, ConfirmChange, setdefault, c1, c2, c3, c4, c5, c6, c7, c13, c14,
-                   c15, c16, c17, c18, c19, c20, h1, h2, h3, h4, h5, h6, h7, h13, h14, h15, h16,
-                   h17, h18, h19, h20, c8, h8, h9, c9, h10, c10, c12, h12, c11, h11, monitors,
-                   max_res, H_freq, V_freq, HV_sync, energy, Readme});
+    chainTabOrder({PageControl1,
+                   drivers,
+                   DDC,
+                   resume,
+                   d8,
+                   d16,
+                   d24,
+                   d32,
+                   ResolutionBox,
+                   HzBox,
+                   Instantswitch,
+                   ConfirmChange,
+                   setdefault,
+                   c1,
+                   c2,
+                   c3,
+                   c4,
+                   c5,
+                   c6,
+                   c7,
+                   c13,
+                   c14,
+                   c15,
+                   c16,
+                   c17,
+                   c18,
+                   c19,
+                   c20,
+                   h1,
+                   h2,
+                   h3,
+                   h4,
+                   h5,
+                   h6,
+                   h7,
+                   h13,
+                   h14,
+                   h15,
+                   h16,
+                   h17,
+                   h18,
+                   h19,
+                   h20,
+                   c8,
+                   h8,
+                   h9,
+                   c9,
+                   h10,
+                   c10,
+                   c12,
+                   h12,
+                   c11,
+                   h11,
+                   monitors,
+                   max_res,
+                   H_freq,
+                   V_freq,
+                   HV_sync,
+                   energy,
+                   Readme});
 }

@@ -8,4 +8,6 @@ QString Services::exeDir() const {
     return cut < 0 ? QString() : exePath.left(cut + 1);
 }
 
-QString Services::iniPath() const { return exeDir() + QStringLiteral("Kelvane.ini"); }
+QString Services::iniPath() const {
+    return exeDir() + QStringLiteral("Kelvane.ini");
+}

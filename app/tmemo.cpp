@@ -18,7 +18,9 @@ QStringList parseLines(QString text) {
     return text.split('\n');
 }
 
-bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+bool isBlank(QChar c) {
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     });
 }
 
-void TMemo::syncFromText() { lines_ = parseLines(toPlainText()); }
+void TMemo::syncFromText() {
+    lines_ = parseLines(toPlainText());
+}
 
 void TMemo::Clear() {
     lines_.clear();
@@ -47,7 +51,9 @@ void TMemo::Add(const QString& line) {
     updating_ = false;
 }
 
-QString TMemo::Line(int i) const { return i >= 0 && i < lines_.size() ? lines_.at(i) : QString(); }
+QString TMemo::Line(int i) const {
+    return i >= 0 && i < lines_.size() ? lines_.at(i) : QString();
+}
 
 int TMemo::IndexOf(const QString& text) const {
     for (int i = 0; i < lines_.size(); ++i)
@@ -62,7 +68,9 @@ void TMemo::SetLines(const QStringList& lines) {
     updating_ = false;
 }
 
-void TMemo::SetCommaText(const QString& text) { SetLines(splitCommaText(text)); }
+void TMemo::SetCommaText(const QString& text) {
+    SetLines(splitCommaText(text));
+}
 
 QStringList splitCommaText(const QString& text) {
     QStringList items;

@@ -7,7 +7,7 @@
 
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit TMemo(QWidget* parent = nullptr);
 
     void Clear();
@@ -22,7 +22,7 @@ public:
     // Replaces the lines by the items of a comma text (quotes, blanks, empty items).
     void SetCommaText(const QString& text);
 
-private:
+  private:
     void syncFromText();
     QStringList lines_;
     bool updating_ = false;

@@ -32,11 +32,17 @@ void TPageControl::addPage(QWidget* page, const QString& caption) {
     fromCode_ = false;
 }
 
-int TPageControl::pageCount() const { return stack_->count(); }
+int TPageControl::pageCount() const {
+    return stack_->count();
+}
 
-QWidget* TPageControl::page(int index) const { return stack_->widget(index); }
+QWidget* TPageControl::page(int index) const {
+    return stack_->widget(index);
+}
 
-int TPageControl::activePageIndex() const { return tabs_->currentIndex(); }
+int TPageControl::activePageIndex() const {
+    return tabs_->currentIndex();
+}
 
 void TPageControl::setActivePageIndex(int index) {
     fromCode_ = true;

@@ -8,7 +8,7 @@ class QTabBar;
 
 class TPageControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TPageControl(QWidget* parent = nullptr);
 
     // Adds a page; its client area is 490 x 317 at (4, 4).
@@ -20,15 +20,15 @@ public:
     void setActivePageIndex(int index);
     QTabBar* tabBar() const { return tabs_; }
 
-signals:
+  signals:
     // The user brought another page to the front.
     void Change();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
-private:
+  private:
     QStackedWidget* stack_;
     QTabBar* tabs_;
     bool fromCode_ = false;

@@ -66,7 +66,8 @@ TEST_P(Manual, LoadsFromTheWorkingDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Manual,
-    ::testing::Values(ManualCase{"rtf", "{\\rtf1\\ansi {\\b Hello} world\\par}", "Hello world", false},
+    ::testing::Values(ManualCase{"rtf", "{\\rtf1\\ansi {\\b Hello} world\\par}", "Hello world",
+                                 false},
                       ManualCase{"plain", "Just text, not rich.", "Just text, not rich.", false},
                       ManualCase{"missing", nullptr, "", true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -20,10 +20,12 @@ void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButto
     QApplication::sendEvent(w, &e);
 }
 
-bool sameImage(const QPixmap& a, const QPixmap& b) { return a.toImage() == b.toImage(); }
+bool sameImage(const QPixmap& a, const QPixmap& b) {
+    return a.toImage() == b.toImage();
+}
 
 class Chrome : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         h.start();
         h.script.clear();
@@ -118,12 +120,20 @@ TEST_P(Closing, WritesTheOptionsOnceAndEnds) {
     h.k().d24->setChecked(true);
     switch (GetParam()) {
         case CloseBy::Button:
-            mouse(h.k().CloseButton, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {3, 3});
-            mouse(h.k().CloseButton, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {3, 3});
+            mouse(h.k().CloseButton, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                  {3, 3});
+            mouse(h.k().CloseButton, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                  {3, 3});
             break;
-        case CloseBy::Menu: h.k().MenuClose->trigger(); break;
-        case CloseBy::AltF4: QTest::keyClick(h.k().drivers, Qt::Key_F4, Qt::AltModifier); break;
-        case CloseBy::WindowManager: h.k().close(); break;
+        case CloseBy::Menu:
+            h.k().MenuClose->trigger();
+            break;
+        case CloseBy::AltF4:
+            QTest::keyClick(h.k().drivers, Qt::Key_F4, Qt::AltModifier);
+            break;
+        case CloseBy::WindowManager:
+            h.k().close();
+            break;
     }
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(h.k().isVisible());
@@ -135,10 +145,18 @@ TEST_P(Closing, TheWrittenFileHoldsTheWindowsState) {
     h.start();
     h.k().d24->setChecked(true);
     switch (GetParam()) {
-        case CloseBy::Button: h.k().CloseClick(); break;
-        case CloseBy::Menu: h.k().MenuCloseClick(); break;
-        case CloseBy::AltF4: QTest::keyClick(h.k().monitors, Qt::Key_F4, Qt::AltModifier); break;
-        case CloseBy::WindowManager: h.k().close(); break;
+        case CloseBy::Button:
+            h.k().CloseClick();
+            break;
+        case CloseBy::Menu:
+            h.k().MenuCloseClick();
+            break;
+        case CloseBy::AltF4:
+            QTest::keyClick(h.k().monitors, Qt::Key_F4, Qt::AltModifier);
+            break;
+        case CloseBy::WindowManager:
+            h.k().close();
+            break;
     }
     EXPECT_TRUE(h.readFile("Kelvane.ini").contains("24-bit=1"));
 }

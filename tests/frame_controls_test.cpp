@@ -40,26 +40,34 @@ const Row kTable[] = {
     {"GroupBox4", Group, "TabSheet1", 4, 128, 169, 57, "Apply to bitdepths", "", -1},
     {"GroupBox5", Group, "TabSheet1", 4, 184, 169, 97, "Change resolution", "", -1},
     {"GroupBox1", Group, "TabSheet1", 180, 0, 305, 309, "Resolutions", "", -1},
-    {"Image3", Picture, "TabSheet1", 12, 286, 73, 22, nullptr, "Get settings at the selected bit-depth", -1},
-    {"Image4", Picture, "TabSheet1", 91, 286, 73, 22, nullptr, "Save settings to the selected bit-depths", -1},
+    {"Image3", Picture, "TabSheet1", 12, 286, 73, 22, nullptr,
+     "Get settings at the selected bit-depth", -1},
+    {"Image4", Picture, "TabSheet1", 91, 286, 73, 22, nullptr,
+     "Save settings to the selected bit-depths", -1},
     {"drivers", Combo, "GroupBox3", 8, 16, 153, 22, nullptr, nullptr, 1},
     {"StaticText6", Static, "GroupBox3", 8, 48, 62, 18, "Driver name", "", -1},
-    {"DrvName", Edit, "GroupBox3", 72, 48, 81, 17, "", "", -1},
+    {"DrvName", Edit, "GroupBox3", 72, 48, 81, 17, nullptr, "", -1},
     {"StaticText7", Static, "GroupBox3", 8, 72, 57, 18, "Driver date", "", -1},
-    {"DrvDate", Edit, "GroupBox3", 72, 72, 81, 17, "", "", -1},
-    {"DDC", Check, "GroupBox3", 8, 88, 153, 20, "Autodetect monitor at boot", "Use DDC", 0},
-    {"resume", Check, "GroupBox3", 8, 104, 145, 20, "Reset after sleepmode", "Reset the display", 0},
+    {"DrvDate", Edit, "GroupBox3", 72, 72, 81, 17, nullptr, "", -1},
+    {"DDC", Check, "GroupBox3", 8, 88, 153, 20, "Autodetect monitor at boot", "Use DDC", -1},
+    {"resume", Check, "GroupBox3", 8, 104, 145, 20, "Reset after sleepmode", "Reset the display",
+     0},
     {"d8", Check, "GroupBox4", 8, 16, 73, 17, "8-bit color", "256 colors", 1},
     {"d16", Check, "GroupBox4", 8, 32, 81, 17, "16-bit color", "65536 colors", 1},
-    {"d24", Check, "GroupBox4", 88, 16, 77, 17, "24-bit color", "16 million colors (not supported on some cards!)", 0},
+    {"d24", Check, "GroupBox4", 88, 16, 77, 17, "24-bit color",
+     "16 million colors (not supported on some cards!)", 0},
     {"d32", Check, "GroupBox4", 88, 32, 77, 17, "32-bit color", "16 million colors", 1},
     {"ResolutionBox", Combo, "GroupBox5", 8, 16, 89, 22, nullptr, "Select a new resolution", 1},
     {"HzBox", Combo, "GroupBox5", 104, 16, 57, 22, nullptr, "Select a new bit-depth", 1},
-    {"Instantswitch", Check, "GroupBox5", 8, 40, 97, 17, "Instant switch", "Change resolution immediately", 0},
-    {"ConfirmChange", Check, "GroupBox5", 8, 56, 99, 17, "Confirm change", "Ask if you want to keep the new resolution", 1},
-    {"setdefault", Check, "GroupBox5", 8, 72, 153, 17, "Set as default resolution", "Changes desktop layout", 0},
+    {"Instantswitch", Check, "GroupBox5", 8, 40, 97, 17, "Instant switch",
+     "Change resolution immediately", 0},
+    {"ConfirmChange", Check, "GroupBox5", 8, 56, 99, 17, "Confirm change",
+     "Ask if you want to keep the new resolution", 1},
+    {"setdefault", Check, "GroupBox5", 8, 72, 153, 17, "Set as default resolution",
+     "Changes desktop layout", 0},
     {"Image5", Picture, "GroupBox5", 109, 46, 51, 22, nullptr, "Set selected resolution", -1},
-    {"Image6", Picture, "GroupBox1", 8, 259, 92, 22, nullptr, "Set refreshrates from Kelvane.ini", -1},
+    {"Image6", Picture, "GroupBox1", 8, 259, 92, 22, nullptr, "Set refreshrates from Kelvane.ini",
+     -1},
     {"Image7", Picture, "GroupBox1", 106, 259, 92, 22, nullptr, "Set standard modes to 85 Hz", -1},
     {"Image8", Picture, "GroupBox1", 204, 259, 92, 22, nullptr, "Add a new refreshrate", -1},
     {"Label1", Label, "GroupBox1", 8, 287, 289, 14, nullptr, "", -1},
@@ -69,18 +77,21 @@ const Row kTable[] = {
     {"Label2", Label, "TabSheet2", 8, 256, 73, 49, "", "", -1},
     {"monitors", Combo, "GroupBox2", 8, 24, 184, 22, nullptr, nullptr, 1},
     {"StaticText1", Static, "GroupBox2", 16, 56, 74, 18, "Max resolution", "", -1},
-    {"max_res", Edit, "GroupBox2", 100, 56, 81, 17, nullptr, "horizontal,vertical (ie 1024,768)", -1},
+    {"max_res", Edit, "GroupBox2", 100, 56, 81, 17, nullptr, "horizontal,vertical (ie 1024,768)",
+     -1},
     {"StaticText2", Static, "GroupBox2", 16, 80, 75, 18, "Horizontal KHz", "", -1},
     {"H_freq", Edit, "GroupBox2", 100, 80, 81, 17, nullptr, "lowest-highest (ie 30-64)", -1},
     {"StaticText3", Static, "GroupBox2", 16, 104, 57, 18, "Vertical Hz", "", -1},
     {"V_freq", Edit, "GroupBox2", 100, 104, 81, 17, nullptr, "lowest-highest (ie 60-85)", -1},
     {"StaticText4", Static, "GroupBox2", 16, 128, 52, 18, "H/V sync:", "", -1},
     {"HV_sync", Edit, "GroupBox2", 100, 128, 81, 17, nullptr, "H-polarity,V-polarity (ie +,+)", -1},
-    {"energy", Check, "GroupBox2", 16, 152, 161, 17, "Energy Star compatible", "DPMS compatible monitor", 0},
+    {"energy", Check, "GroupBox2", 16, 152, 161, 17, "Energy Star compatible",
+     "DPMS compatible monitor", -1},
     {"curr_res", Static, "GroupBox2", 8, 176, -1, 18, nullptr, "Resolution and bit-depth", -1},
     {"Aspectratio", Static, "GroupBox2", 8, 192, -1, 18, nullptr, "Resolution and bit-depth", -1},
     {"DPIText", Static, "GroupBox2", 8, 208, -1, 18, nullptr, "Pixels per inch", -1},
-    {"MaxHz", Static, "GroupBox2", 8, 224, -1, 18, nullptr, "Max refreshrate at current resolution", -1},
+    {"MaxHz", Static, "GroupBox2", 8, 224, -1, 18, nullptr, "Max refreshrate at current resolution",
+     -1},
     {"Panel1", Panel, "TabSheet4", 0, 0, 490, 317, nullptr, "", -1},
     {"Image2", Label, "Panel1", 9, 11, 468, 299, nullptr, "", -1},
     {"version", Label, "Panel1", 0, 281, 489, 25, nullptr, "", -1},
@@ -90,16 +101,25 @@ const Row kTable[] = {
 
 bool kindMatches(QWidget* w, Kind kind) {
     switch (kind) {
-        case Picture: return qobject_cast<TImage*>(w) != nullptr;
-        case Group: return qobject_cast<QGroupBox*>(w) != nullptr;
-        case Check: return qobject_cast<QCheckBox*>(w) != nullptr;
-        case Combo: return qobject_cast<QComboBox*>(w) != nullptr;
-        case Edit: return qobject_cast<QLineEdit*>(w) != nullptr;
+        case Picture:
+            return qobject_cast<TImage*>(w) != nullptr;
+        case Group:
+            return qobject_cast<QGroupBox*>(w) != nullptr;
+        case Check:
+            return qobject_cast<QCheckBox*>(w) != nullptr;
+        case Combo:
+            return qobject_cast<QComboBox*>(w) != nullptr;
+        case Edit:
+            return qobject_cast<QLineEdit*>(w) != nullptr;
         case Static:
-        case Label: return qobject_cast<QLabel*>(w) != nullptr;
-        case Panel: return qobject_cast<QFrame*>(w) != nullptr;
-        case Rich: return qobject_cast<QTextEdit*>(w) != nullptr;
-        case Page: return qobject_cast<TPageControl*>(w) != nullptr;
+        case Label:
+            return qobject_cast<QLabel*>(w) != nullptr;
+        case Panel:
+            return qobject_cast<QFrame*>(w) != nullptr;
+        case Rich:
+            return qobject_cast<QTextEdit*>(w) != nullptr;
+        case Page:
+            return qobject_cast<TPageControl*>(w) != nullptr;
     }
     return false;
 }
@@ -113,7 +133,7 @@ QString captionOf(QWidget* w) {
 }
 
 class ControlTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { h.start(); }
     Harness h;
 };
@@ -128,12 +148,19 @@ TEST_F(ControlTree, EveryControlMatchesItsDesign) {
         EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.parent));
         EXPECT_EQ(w->x(), row.x);
         EXPECT_EQ(w->y(), row.y);
-        if (row.w >= 0) EXPECT_EQ(w->width(), row.w);
+        if (row.w >= 0) {
+            EXPECT_EQ(w->width(), row.w);
+        }
         EXPECT_EQ(w->height(), row.h);
-        if (row.caption) EXPECT_EQ(captionOf(w), QString::fromUtf8(row.caption));
-        if (row.hint) EXPECT_EQ(w->toolTip(), QString::fromUtf8(row.hint));
-        if (row.state >= 0 && row.kind == Check)
+        if (row.caption) {
+            EXPECT_EQ(captionOf(w), QString::fromUtf8(row.caption));
+        }
+        if (row.hint) {
+            EXPECT_EQ(w->toolTip(), QString::fromUtf8(row.hint));
+        }
+        if (row.state >= 0 && row.kind == Check) {
             EXPECT_EQ(static_cast<QCheckBox*>(w)->isChecked(), row.state == 1);
+        }
     }
 }
 

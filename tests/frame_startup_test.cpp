@@ -3,10 +3,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
+#include "app/tmemo.h"
 #include "app/tpagecontrol.h"
 #include "tests/support/harness.h"
+#include "ui/timage.h"
 
 namespace {
 
@@ -80,7 +83,7 @@ TEST(Startup, AnErrorInOneStepIsShownAndStartUpGoesOn) {
 }
 
 class EventRules : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         h.start();
         h.script.clear();
@@ -155,7 +158,8 @@ TEST(Lists, LinesKeepEmptyEntriesAndFindIgnoresCase) {
     EXPECT_EQ(m.Lines(), (QStringList{"a", "b", "", "c"}));
     EXPECT_EQ(h.f().Memo1->Count(), h.f().Memo2->Count());
     EXPECT_EQ(h.f().resolutions->Line(10), "1024,768");
-    EXPECT_EQ(h.f().monsave->text(), "monsave");
+    // The default monitor's first mode subkey, from the start-up load.
+    EXPECT_EQ(h.f().monsave->text(), "1280,1024");
 }
 
 }  // namespace

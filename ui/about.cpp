@@ -26,8 +26,7 @@ void GetVersionNumbers(const QString& exePath, unsigned short& major, unsigned s
     if (!GetFileVersionInfoA(path.constData(), handle, size, buffer.data())) return;
     void* record = nullptr;
     std::uint32_t length = 0;
-    if (!VerQueryValueA(buffer.data(), "\\", &record, &length) ||
-        length < sizeof(VS_FIXEDFILEINFO))
+    if (!VerQueryValueA(buffer.data(), "\\", &record, &length) || length < sizeof(VS_FIXEDFILEINFO))
         return;
     const auto* info = static_cast<const VS_FIXEDFILEINFO*>(record);
     major = static_cast<unsigned short>(info->dwFileVersionMS >> 16);
@@ -42,10 +41,13 @@ QString TForm2::GetBuildInfoString() {
     return QStringLiteral("Version %1.%2 build %3").arg(major).arg(minor).arg(build);
 }
 
-void TKelvane::Label5Click() { WWWbuttonClick(); }
+void TKelvane::Label5Click() {
+    WWWbuttonClick();
+}
 
 void TKelvane::WWWbuttonClick() {
-    const std::intptr_t result = svc.shell.ShellExecuteA(this, "open", kWebPage, "", "", SW_SHOWNORMAL);
+    const std::intptr_t result =
+        svc.shell.ShellExecuteA(this, "open", kWebPage, "", "", SW_SHOWNORMAL);
     if (result <= 32)
         svc.dialogs.message(this, QStringLiteral("Launching ") + QString::fromLatin1(kWebPage) +
                                       QStringLiteral(" failed!"));

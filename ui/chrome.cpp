@@ -6,7 +6,9 @@
 #include "app/kelvane.h"
 #include "ui/timage.h"
 
-void TKelvane::FormMouseDown(Qt::MouseButton, int x, int y) { DragOrigin = QPoint(x, y); }
+void TKelvane::FormMouseDown(Qt::MouseButton, int x, int y) {
+    DragOrigin = QPoint(x, y);
+}
 
 void TKelvane::FormMouseMove(Qt::MouseButtons buttons, int x, int y) {
     if (!(buttons & Qt::LeftButton)) return;
@@ -21,11 +23,17 @@ void TKelvane::MinimizeClick() {
         if (w->isVisible() && (w == this || w == Form2)) w->showMinimized();
 }
 
-void TKelvane::MenuMinimizeClick() { MinimizeClick(); }
+void TKelvane::MenuMinimizeClick() {
+    MinimizeClick();
+}
 
-void TKelvane::CloseClick() { close(); }
+void TKelvane::CloseClick() {
+    close();
+}
 
-void TKelvane::MenuCloseClick() { close(); }
+void TKelvane::MenuCloseClick() {
+    close();
+}
 
 namespace {
 

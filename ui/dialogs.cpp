@@ -7,7 +7,9 @@
 
 Dialogs::Dialogs() : runner([](QDialog& d) { return d.exec(); }) {}
 
-int Dialogs::run(QDialog& dialog) { return runner(dialog); }
+int Dialogs::run(QDialog& dialog) {
+    return runner(dialog);
+}
 
 namespace {
 
@@ -47,8 +49,7 @@ bool Dialogs::confirmYesNo(QWidget* parent, const QString& text) {
                    QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool Dialogs::input(QWidget* parent, const QString& caption, const QString& prompt,
-                    QString& text) {
+bool Dialogs::input(QWidget* parent, const QString& caption, const QString& prompt, QString& text) {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);

@@ -8,7 +8,7 @@ class QDialog;
 class QWidget;
 
 class Dialogs {
-public:
+  public:
     // Runs a prepared modal dialog and returns its result code. Tests replace
     // it to read the dialog and pick a button; the default calls exec().
     std::function<int(QDialog&)> runner;
@@ -29,7 +29,7 @@ public:
     // error icon, the text with a full stop added when it lacks one.
     void uncaughtError(QWidget* parent, const QString& text);
 
-private:
+  private:
     int run(QDialog& dialog);
 };
 

@@ -18,7 +18,9 @@ void TImage::mousePressEvent(QMouseEvent* e) {
     emit MouseDown(e->button(), e->modifiers(), p.x(), p.y());
 }
 
-void TImage::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void TImage::mouseDoubleClickEvent(QMouseEvent* e) {
+    mousePressEvent(e);
+}
 
 void TImage::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();

@@ -15,8 +15,12 @@ namespace {
 const QPoint kDrivers(92, 57), kImage4Save(131, 327), kImage7Set85(336, 300);
 const QPoint kResolutionBox(60, 241), kImage5Set(142, 271), kFirstTab(20, 358);
 const QPoint kHFreq(289, 134), kImage10SaveMonitor(288, 313);
-QPoint rowCheck(int n) { return n <= 10 ? QPoint(198, 57 + 24 * (n - 1)) : QPoint(341, 57 + 24 * (n - 11)); }
-QPoint rowCombo(int n) { return n <= 10 ? QPoint(296, 57 + 24 * (n - 1)) : QPoint(449, 57 + 24 * (n - 11)); }
+QPoint rowCheck(int n) {
+    return n <= 10 ? QPoint(198, 57 + 24 * (n - 1)) : QPoint(341, 57 + 24 * (n - 11));
+}
+QPoint rowCombo(int n) {
+    return n <= 10 ? QPoint(296, 57 + 24 * (n - 1)) : QPoint(449, 57 + 24 * (n - 11));
+}
 
 const QString kDisplay0 = "\\System\\CurrentControlSet\\Services\\Class\\display\\0000";
 const QString kMonitor0 = "\\System\\CurrentControlSet\\Services\\Class\\Monitor\\0000";
@@ -31,11 +35,12 @@ QString regValue(const QString& folder, const QString& key, const QString& name)
 }
 
 class EndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         x = std::make_unique<XServer>();
-        if (!x->ok()) GTEST_SKIP() << "Xorg with the dummy driver cannot start here: "
-                                   << x->error().toStdString();
+        if (!x->ok())
+            GTEST_SKIP() << "Xorg with the dummy driver cannot start here: "
+                         << x->error().toStdString();
     }
     std::unique_ptr<Program> start(const QString& reg = QString(), const QString& ini = QString()) {
         auto p = std::make_unique<Program>(*x, reg, ini, kManual);
@@ -61,7 +66,9 @@ TEST_F(EndToEnd, FirstStartEditRatesApplyPresetAndSave) {
     p->key("End Return");
     p->click(kImage4Save);
     for (const char* depth : {"8", "16", "32"})
-        EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\" + depth + "\\320,200", "RefreshRate"), "160")
+        EXPECT_EQ(
+            regValue(p->folder(), kDisplay0 + "\\MODES\\" + depth + "\\320,200", "RefreshRate"),
+            "160")
             << depth;
     EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\24\\320,200", "RefreshRate"), "<no key>");
 
@@ -69,9 +76,11 @@ TEST_F(EndToEnd, FirstStartEditRatesApplyPresetAndSave) {
     p->click(kImage7Set85);
     p->click(kImage4Save);
     for (const char* res : {"640,480", "800,600", "1024,768", "1152,864", "1280,1024"})
-        EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\" + res, "RefreshRate"), "85") << res;
+        EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\" + res, "RefreshRate"), "85")
+            << res;
     EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\320,200", "RefreshRate"), "<no key>");
-    EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\1600,1200", "RefreshRate"), "<no key>");
+    EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\1600,1200", "RefreshRate"),
+              "<no key>");
 
     p->key("alt+F4");
     ASSERT_TRUE(p->waitForExit());
@@ -142,7 +151,8 @@ TEST_F(EndToEnd, SafeModeHotKey) {
 
 TEST_F(EndToEnd, CloseKeepsTheHandWrittenFrequencies) {
     const QString ini =
-        "[Frequencies]\r\n640,480=85 Hz\r\n1024,768=Optimal\r\n\r\n[Enabled bitdepths]\r\n24-bit=1\r\n";
+        "[Frequencies]\r\n640,480=85 Hz\r\n1024,768=Optimal\r\n\r\n[Enabled "
+        "bitdepths]\r\n24-bit=1\r\n";
     auto p = start(QString(), ini);
     p->key("alt+F4");
     ASSERT_TRUE(p->waitForExit());

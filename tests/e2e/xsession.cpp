@@ -1,18 +1,21 @@
 #include "tests/e2e/xsession.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
-#include <unistd.h>
 
 namespace {
 
 const QString kScript = QString::fromUtf8(KELVANE_SOURCE_DIR) + "/tests/xorg/start-xorg.sh";
 
-void pause(int ms) { QThread::msleep(ms); }
+void pause(int ms) {
+    QThread::msleep(ms);
+}
 
 }  // namespace
 
@@ -60,8 +63,8 @@ QSize XServer::screenSize() const {
 Program::Program(XServer& x, const QString& systemReg, const QString& ini, const QString& manual)
     : x_(x) {
     QFile::copy(QString::fromUtf8(KELVANE_EXE), dir_.filePath("kelvane"));
-    QFile(dir_.filePath("kelvane")).setPermissions(QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner);
+    QFile(dir_.filePath("kelvane"))
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto write = [this](const QString& name, const QString& content) {
         if (content.isNull()) return;
         QFile f(dir_.filePath(name));
@@ -89,10 +92,11 @@ Program::~Program() {
 
 bool Program::waitForWindow() {
     int code = 0;
-    const QString id = x_.run("xdotool", {"search", "--sync", "--limit", "1", "--onlyvisible",
-                                          "--name", "^Kelvane 1.4$"},
-                              &code)
-                           .trimmed();
+    const QString id =
+        x_.run("xdotool",
+               {"search", "--sync", "--limit", "1", "--onlyvisible", "--name", "^Kelvane 1.4$"},
+               &code)
+            .trimmed();
     if (code != 0 || id.isEmpty()) return false;
     window_ = id.split('\n').first();
     pause(500);
@@ -105,9 +109,13 @@ QByteArray Program::readFile(const QString& name) const {
     return f.readAll();
 }
 
-bool Program::waitForExit(int ms) { return process_.waitForFinished(ms); }
+bool Program::waitForExit(int ms) {
+    return process_.waitForFinished(ms);
+}
 
-QString Program::output() const { return QString::fromLocal8Bit(const_cast<QProcess&>(process_).readAll()); }
+QString Program::output() const {
+    return QString::fromLocal8Bit(const_cast<QProcess&>(process_).readAll());
+}
 
 QPoint Program::origin() {
     const QString shell = x_.run("xdotool", {"getwindowgeometry", "--shell", window_});

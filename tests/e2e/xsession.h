@@ -9,7 +9,7 @@
 #include <memory>
 
 class XServer {
-public:
+  public:
     XServer();
     ~XServer();
     bool ok() const { return pid_ > 0; }
@@ -20,7 +20,7 @@ public:
     // The screen size as the server reports it.
     QSize screenSize() const;
 
-private:
+  private:
     QTemporaryDir logs_;
     QString display_;
     QString error_;
@@ -28,7 +28,7 @@ private:
 };
 
 class Program {
-public:
+  public:
     // Copies the executable into a fresh folder that also holds the given
     // files, and starts it there.
     Program(XServer& x, const QString& systemReg, const QString& ini, const QString& manual);
@@ -52,7 +52,7 @@ public:
     bool dialogOpen(const QString& caption);
     QString windowId() const { return window_; }
 
-private:
+  private:
     QPoint origin();
     XServer& x_;
     QTemporaryDir dir_;

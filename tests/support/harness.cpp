@@ -1,21 +1,26 @@
 #include "tests/support/harness.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
 QString buttonName(QMessageBox::StandardButton b) {
     switch (b) {
-        case QMessageBox::Ok: return "OK";
-        case QMessageBox::Yes: return "Yes";
-        case QMessageBox::No: return "No";
-        case QMessageBox::Cancel: return "Cancel";
-        default: return QString::number(b);
+        case QMessageBox::Ok:
+            return "OK";
+        case QMessageBox::Yes:
+            return "Yes";
+        case QMessageBox::No:
+            return "No";
+        case QMessageBox::Cancel:
+            return "Cancel";
+        default:
+            return QString::number(b);
     }
 }
 
@@ -29,8 +34,10 @@ DialogScript::DialogScript(Dialogs& dialogs) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             s.text = box->text();
             s.icon = box->icon();
-            for (QAbstractButton* b : box->buttons()) s.buttons << buttonName(box->standardButton(b));
-            if (box->defaultButton()) s.defaultButton = buttonName(box->standardButton(box->defaultButton()));
+            for (QAbstractButton* b : box->buttons())
+                s.buttons << buttonName(box->standardButton(b));
+            if (box->defaultButton())
+                s.defaultButton = buttonName(box->standardButton(box->defaultButton()));
             seen.push_back(s);
             QMessageBox::StandardButton answer = box->standardButton(box->defaultButton());
             if (!answers_.empty()) {
@@ -43,7 +50,8 @@ DialogScript::DialogScript(Dialogs& dialogs) {
             s.input = true;
             s.prompt = input->labelText();
             s.text = input->textValue();
-            s.buttons << "OK" << "Cancel";
+            s.buttons << "OK"
+                      << "Cancel";
             seen.push_back(s);
             if (inputs_.empty()) return QDialog::Rejected;
             auto [ok, text] = inputs_.front();
@@ -57,9 +65,13 @@ DialogScript::DialogScript(Dialogs& dialogs) {
     };
 }
 
-void DialogScript::answer(QMessageBox::StandardButton button) { answers_.push_back(button); }
+void DialogScript::answer(QMessageBox::StandardButton button) {
+    answers_.push_back(button);
+}
 
-void DialogScript::answerInput(bool ok, const QString& text) { inputs_.push_back({ok, text}); }
+void DialogScript::answerInput(bool ok, const QString& text) {
+    inputs_.push_back({ok, text});
+}
 
 QStringList DialogScript::texts() const {
     QStringList out;
@@ -103,12 +115,14 @@ void Harness::start() {
         writeFile("Kelvane.rtf", "{\\rtf1\\ansi Kelvane manual\\par}");
     store = std::make_unique<RegStore>(file("system.reg"));
     display = std::make_unique<SimulatedDisplay>(*store);
-    svc = std::make_unique<Services>(
-        Services{*store, *display, shell, dialogs, exePath.isEmpty() ? file("kelvane") : exePath, dir()});
+    svc = std::make_unique<Services>(Services{
+        *store, *display, shell, dialogs, exePath.isEmpty() ? file("kelvane") : exePath, dir()});
     program = startProgram(*svc);
 }
 
-bool Harness::close() { return k().close(); }
+bool Harness::close() {
+    return k().close();
+}
 
 QString Harness::value(const QString& key, const QString& name) {
     TRegistry reg(*store);

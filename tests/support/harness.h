@@ -29,7 +29,7 @@ struct SeenDialog {
 
 // Answers every dialog through the program's own dialog seam.
 class DialogScript {
-public:
+  public:
     explicit DialogScript(Dialogs& dialogs);
     // The next message box is answered with this button.
     void answer(QMessageBox::StandardButton button);
@@ -42,13 +42,13 @@ public:
     // Runs while a dialog is open, before it is answered (e.g. to press keys).
     std::function<void(QDialog&)> onShow;
 
-private:
+  private:
     std::deque<QMessageBox::StandardButton> answers_;
     std::deque<std::pair<bool, QString>> inputs_;
 };
 
 class RecordingShell : public IShell {
-public:
+  public:
     std::intptr_t ShellExecuteA(QWidget*, const char* operation, const char* file, const char*,
                                 const char*, int showCmd) override;
     std::intptr_t result = 42;
@@ -60,7 +60,7 @@ public:
 };
 
 class Harness {
-public:
+  public:
     Harness();
     ~Harness();
 
@@ -104,5 +104,7 @@ public:
 };
 
 // The driver key of the default machine and of hand-written stores.
-inline const QString kDisplay0 = QStringLiteral("\\System\\CurrentControlSet\\Services\\Class\\display\\0000");
-inline const QString kMonitor0 = QStringLiteral("\\System\\CurrentControlSet\\Services\\Class\\Monitor\\0000");
+inline const QString kDisplay0 =
+    QStringLiteral("\\System\\CurrentControlSet\\Services\\Class\\display\\0000");
+inline const QString kMonitor0 =
+    QStringLiteral("\\System\\CurrentControlSet\\Services\\Class\\Monitor\\0000");
