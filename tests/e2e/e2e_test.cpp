@@ -118,13 +118,14 @@ TEST_F(EndToEnd, SwitchTheModeKeepItOrLetItRevert) {
     QThread::msleep(500);
     EXPECT_EQ(x->screenSize(), QSize(800, 600));
 
-    // Pick 1024 x 768, set it, and answer No: back to 800 x 600.
+    // Pick 1280 x 1024 (the first item that starts so), set it, and answer
+    // No: back to 800 x 600.
     p->click(kResolutionBox);
-    p->type("1024");
+    p->type("1280");
     p->key("Return");
     p->click(kImage5Set);
     ASSERT_FALSE(p->waitForDialog("Confirm").isEmpty());
-    EXPECT_EQ(x->screenSize(), QSize(1024, 768));
+    EXPECT_EQ(x->screenSize(), QSize(1280, 1024));
     ASSERT_TRUE(p->answerDialog("Confirm", "Escape"));
     QThread::msleep(500);
     EXPECT_EQ(x->screenSize(), QSize(800, 600));
@@ -134,12 +135,13 @@ TEST_F(EndToEnd, SwitchTheModeKeepItOrLetItRevert) {
 TEST_F(EndToEnd, SafeModeHotKey) {
     auto p = start();
     ASSERT_EQ(x->screenSize(), QSize(1024, 768));
-    // Ctrl+Alt+F9 where the server passes it on; Ctrl+Shift+Alt+F9 always.
+    // The server keeps Ctrl+Alt+F9 for console switching; with Shift held
+    // too the key reaches the program.
     p->key("ctrl+shift+alt+F9");
     QThread::msleep(500);
     EXPECT_EQ(x->screenSize(), QSize(640, 480));
     // Already 640 wide: the next press goes to 800 x 600.
-    p->key("ctrl+alt+F9");
+    p->key("ctrl+shift+alt+F9");
     QThread::msleep(500);
     EXPECT_EQ(x->screenSize(), QSize(800, 600));
     // Alt+F9 alone does nothing.

@@ -3,6 +3,7 @@
 // a person drives it: pointer clicks at the controls' places and keys.
 #include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
