@@ -2,6 +2,7 @@
 // and a save-sized batch of writes and deletes on a small and a large store.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -80,6 +81,17 @@ QString storeFor(int which) {
     return which == 0 ? stores().small : stores().large;
 }
 
+// A line of /proc/self/status ("VmHWM": peak resident size) in MiB.
+double statusMiB(const char* field) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ')[0].toDouble() / 1024;
+    return 0;
+}
+
 void BM_ColdLoad(benchmark::State& state) {
     const QString path = storeFor(static_cast<int>(state.range(0)));
     const qint64 size = QFile(path).size();
@@ -93,6 +105,13 @@ void BM_ColdLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * size);
+    // Memory that a loaded store holds, and the process's peak so far.
+    // (Heap in use, not resident size: freed loads stay resident for reuse.)
+    const size_t before = ::mallinfo2().uordblks + ::mallinfo2().hblkhd;
+    auto store = std::make_unique<RegStore>(path);
+    state.counters["store_MiB"] =
+        double(::mallinfo2().uordblks + ::mallinfo2().hblkhd - before) / (1 << 20);
+    state.counters["peak_MiB"] = statusMiB("VmHWM");
 }
 BENCHMARK(BM_ColdLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -32,18 +32,17 @@ bool startsWithFolded(std::string_view s, std::string_view prefix) {
 
 // Scans a quoted string starting just after its opening quote. Returns the
 // index of the closing quote, or npos on a bad escape or a missing quote.
+// Names and texts are short: a plain loop beats repeated memchr calls.
 size_t scanQuoted(std::string_view s, size_t i, bool& escaped) {
     escaped = false;
-    while (i < s.size()) {
-        const char* q = static_cast<const char*>(std::memchr(s.data() + i, '"', s.size() - i));
-        size_t stop = q ? static_cast<size_t>(q - s.data()) : s.size();
-        const char* b = static_cast<const char*>(std::memchr(s.data() + i, '\\', stop - i));
-        if (!b) return q ? stop : std::string_view::npos;
-        size_t k = static_cast<size_t>(b - s.data());
-        if (k + 1 >= s.size() || (s[k + 1] != '\\' && s[k + 1] != '"'))
-            return std::string_view::npos;
-        escaped = true;
-        i = k + 2;
+    for (; i < s.size(); ++i) {
+        if (s[i] == '"') return i;
+        if (s[i] == '\\') {
+            if (i + 1 >= s.size() || (s[i + 1] != '\\' && s[i + 1] != '"'))
+                return std::string_view::npos;
+            escaped = true;
+            ++i;
+        }
     }
     return std::string_view::npos;
 }
@@ -143,8 +142,11 @@ class Parser {
             if (!b) break;
             start = end + 1;
         }
-        bool knownRoot = false;
-        for (auto r : kRoots) knownRoot = knownRoot || cp1252::equalsFolded(comps_[0], r);
+        // The root usually repeats the previous key line's, already checked.
+        std::string_view root = comps_[0];
+        bool knownRoot = !prevNodes_.empty() && prevPath_.starts_with(root) &&
+                         (prevPath_.size() == root.size() || prevPath_[root.size()] == '\\');
+        for (auto r : kRoots) knownRoot = knownRoot || cp1252::equalsFolded(root, r);
         if (!knownRoot) return "the key path does not start with a known root key";
 
         if (del) {

@@ -48,32 +48,34 @@ std::string regeditPrint(const RegTree& tree) {
     // Depth-first, parents before children, in stored order: reading the
     // result back gives the same order. A key that only ever appeared as a
     // parent gets no line of its own, as in the text it came from.
+    auto section = [&](const RegNode* n) {
+        if (!n->listed && !n->firstValue) return;
+        regeditAppendKey(out, path, false);
+        for (const RegValue* v = n->firstValue; v; v = v->next) regeditAppendValue(out, *v);
+        out.append("\r\n");
+    };
     struct Frame {
-        const RegNode* node;
-        size_t next;
+        const RegNode* next;  // the child to visit next
         size_t pathLen;
     };
     std::vector<Frame> stack;
-    for (const RegNode* root : tree.top()->children) {
+    for (const RegNode* root = tree.top()->firstChild; root; root = root->next) {
         path.assign(root->name);
-        stack.push_back({root, 0, path.size()});
+        section(root);
+        stack.push_back({root->firstChild, path.size()});
         while (!stack.empty()) {
             Frame& f = stack.back();
-            if (f.next == 0 && (f.node->listed || !f.node->values.empty())) {
-                path.resize(f.pathLen);
-                regeditAppendKey(out, path, false);
-                for (const RegValue& v : f.node->values) regeditAppendValue(out, v);
-                out.append("\r\n");
-            }
-            if (f.next < f.node->children.size()) {
-                const RegNode* c = f.node->children[f.next++];
-                path.resize(f.pathLen);
-                path.push_back('\\');
-                path.append(c->name);
-                stack.push_back({c, 0, path.size()});
-            } else {
+            if (!f.next) {
                 stack.pop_back();
+                continue;
             }
+            const RegNode* c = f.next;
+            f.next = c->next;
+            path.resize(f.pathLen);
+            path.push_back('\\');
+            path.append(c->name);
+            section(c);
+            stack.push_back({c->firstChild, path.size()});
         }
     }
     return out;

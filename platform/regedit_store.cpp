@@ -205,8 +205,10 @@ void RegStoreImpl::setBroken(const RegParseError& e) {
 void RegStoreImpl::fullLoad() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return;
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    if (!readAll(fd_, bytes.data(), bytes.size(), 0)) {
+    // Read into memory that is not cleared first: the read fills all of it.
+    const size_t size = static_cast<size_t>(st.st_size);
+    auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    if (!readAll(fd_, buffer.get(), size, 0)) {
         error_ = QStringLiteral("Cannot read the registry file %1: %2")
                      .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(strerror(errno)));
         tree_ = std::make_unique<RegTree>();
@@ -218,14 +220,21 @@ void RegStoreImpl::fullLoad() {
     mtimeNs_ = mtimeOf(st);
     error_.clear();
     auto tree = std::make_unique<RegTree>();
-    RegParseError decodeError;
-    bool wasUtf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                    static_cast<unsigned char>(bytes[1]) == 0xFE;
-    if (!regeditDecode(bytes, decodeError)) {
-        setBroken(decodeError);
-        return;
+    bool wasUtf16 = size >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
+                    static_cast<unsigned char>(buffer[1]) == 0xFE;
+    std::string_view text;
+    if (wasUtf16) {
+        std::string bytes(buffer.get(), size);
+        buffer.reset();
+        RegParseError decodeError;
+        if (!regeditDecode(bytes, decodeError)) {
+            setBroken(decodeError);
+            return;
+        }
+        text = tree->adopt(std::move(bytes));
+    } else {
+        text = tree->adopt(std::move(buffer), size);
     }
-    std::string_view text = tree->adopt(std::move(bytes));
     RegParseCursor cursor;
     RegParseResult r = regeditParse(*tree, text, cursor);
     if (!r.ok) {
@@ -370,7 +379,7 @@ std::vector<std::string> RegStoreImpl::subkeys(const Path& key) const {
     std::vector<std::string> out;
     if (!error_.isEmpty()) return out;
     if (const RegNode* n = find(key))
-        for (const RegNode* c : n->children) out.emplace_back(c->name);
+        for (const RegNode* c = n->firstChild; c; c = c->next) out.emplace_back(c->name);
     return out;
 }
 

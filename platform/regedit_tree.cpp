@@ -1,12 +1,46 @@
 #include "platform/regedit_tree.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "platform/cp1252.h"
 
+namespace {
+
+// Eight name bytes at a time, mapped so that bytes equal ignoring case map
+// alike: ASCII letters differ only in bit 5, and the code page's case pairs
+// all lie above 0x7F, which map to one byte (equal names still hash equal;
+// the full comparison sorts out the rest).
+inline uint64_t foldWord(uint64_t w) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t high = ((w & kHigh) >> 7) * 0xFF;
+    return ((w | 0x2020202020202020ull) & ~high) | (high & 0xA0A0A0A0A0A0A0A0ull);
+}
+
+inline bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           (std::memcmp(a.data(), b.data(), a.size()) == 0 || cp1252::equalsFolded(a, b));
+}
+
+inline uint64_t mix(uint64_t h, uint64_t w) {
+    return (h ^ w) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
 size_t foldHash(std::string_view s) noexcept {
-    size_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ cp1252::fold(c)) * 1099511628211ull;
+    uint64_t h = 0x243F6A8885A308D3ull ^ s.size();
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = mix(h, foldWord(w));
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = mix(h, foldWord(w));
+    }
     return h ^ (h >> 29);
 }
 
@@ -14,65 +48,87 @@ bool FoldEqual::operator()(std::string_view a, std::string_view b) const noexcep
     return cp1252::equalsFolded(a, b);
 }
 
-void NameIndex::insert(size_t hash, size_t slot) {
-    if ((used_ + 1) * 4 > entries_.size() * 3) grow();
+template <typename T>
+T* NameIndex<T>::find(std::string_view name, size_t hash) const {
+    if (entries_.empty()) return nullptr;
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Entry& e = entries_[i];
+        if (!e.item) return nullptr;
+        if (e.hash == hash && sameName(e.item->name, name)) return e.item;
+    }
+}
+
+template <typename T>
+void NameIndex<T>::insert(size_t hash, T* item) {
+    // At most half full, so that a miss ends after a probe or two.
+    if ((used_ + 1) * 2 > entries_.size()) grow();
     const size_t mask = entries_.size() - 1;
     size_t i = hash & mask;
-    while (entries_[i].slot != kNone) i = (i + 1) & mask;
-    entries_[i] = {hash, slot};
+    while (entries_[i].item) i = (i + 1) & mask;
+    entries_[i] = {hash, item};
     ++used_;
 }
 
-void NameIndex::grow() {
+template <typename T>
+void NameIndex<T>::reserve(size_t n) {
+    size_t size = 32;
+    while (size < n * 2) size *= 2;
+    entries_.assign(size, Entry{0, nullptr});
+    used_ = 0;
+}
+
+template <typename T>
+void NameIndex<T>::grow() {
     std::vector<Entry> old = std::move(entries_);
-    entries_.assign(old.empty() ? 32 : old.size() * 2, Entry{0, kNone});
+    entries_.assign(old.empty() ? 32 : old.size() * 2, Entry{0, nullptr});
     used_ = 0;
     for (const Entry& e : old)
-        if (e.slot != kNone) insert(e.hash, e.slot);
+        if (e.item) insert(e.hash, e.item);
 }
 
-void RegTree::reindexChildren(RegNode* parent) {
-    if (!parent->childIndex) parent->childIndex = std::make_unique<NameIndex>();
-    parent->childIndex->clear();
-    for (size_t i = 0; i < parent->children.size(); ++i)
-        parent->childIndex->insert(foldHash(parent->children[i]->name), i);
-}
+template class NameIndex<RegNode>;
+template class NameIndex<RegValue>;
 
-void RegTree::reindexValues(RegNode* key) {
-    if (!key->valueIndex) key->valueIndex = std::make_unique<NameIndex>();
-    key->valueIndex->clear();
-    for (size_t i = 0; i < key->values.size(); ++i)
-        key->valueIndex->insert(foldHash(key->values[i].name), i);
-}
-
-size_t RegTree::childPos(const RegNode* parent, std::string_view name, size_t hash) const {
-    if (parent->childIndex)
-        return parent->childIndex->find(name, hash,
-                                        [&](size_t i) { return parent->children[i]->name; });
-    for (size_t i = 0; i < parent->children.size(); ++i)
-        if (cp1252::equalsFolded(parent->children[i]->name, name)) return i;
-    return NameIndex::kNone;
+RegNode* RegTree::findChild(const RegNode* parent, std::string_view name, size_t& hash) const {
+    if (parent->childCount > kIndexFrom) {
+        if (!parent->childIndex) {
+            // Built on first use: small keys never need one.
+            auto* p = const_cast<RegNode*>(parent);
+            p->childIndex = std::make_unique<NameIndex<RegNode>>();
+            p->childIndex->reserve(p->childCount);
+            for (RegNode* c = p->firstChild; c; c = c->next)
+                p->childIndex->insert(foldHash(c->name), c);
+        }
+        hash = foldHash(name);
+        return parent->childIndex->find(name, hash);
+    }
+    for (RegNode* c = parent->firstChild; c; c = c->next)
+        if (sameName(c->name, name)) return c;
+    return nullptr;
 }
 
 RegNode* RegTree::child(const RegNode* parent, std::string_view name) const {
-    size_t pos = childPos(parent, name, parent->childIndex ? foldHash(name) : 0);
-    return pos == NameIndex::kNone ? nullptr : parent->children[pos];
+    size_t hash;
+    return findChild(parent, name, hash);
 }
 
 RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& created) {
-    size_t hash = parent->childIndex || parent->children.size() >= kIndexFrom ? foldHash(name) : 0;
-    size_t pos = childPos(parent, name, hash);
-    created = pos == NameIndex::kNone;
-    if (!created) return parent->children[pos];
-    RegNode& n = nodes_.emplace_back();
-    n.name = name;
-    n.parent = parent;
-    parent->children.push_back(&n);
-    if (parent->childIndex)
-        parent->childIndex->insert(hash, parent->children.size() - 1);
-    else if (parent->children.size() > kIndexFrom)
-        reindexChildren(parent);
-    return &n;
+    size_t hash = 0;
+    RegNode* found = findChild(parent, name, hash);
+    created = !found;
+    if (found) return found;
+    RegNode* n = nodes_.make();
+    n->name = name;
+    n->parent = parent;
+    if (parent->lastChild)
+        parent->lastChild->next = n;
+    else
+        parent->firstChild = n;
+    parent->lastChild = n;
+    ++parent->childCount;
+    if (parent->childIndex) parent->childIndex->insert(hash, n);
+    return n;
 }
 
 RegNode* RegTree::addChild(RegNode* parent, std::string_view name) {
@@ -81,62 +137,83 @@ RegNode* RegTree::addChild(RegNode* parent, std::string_view name) {
 }
 
 void RegTree::removeChild(RegNode* parent, RegNode* child) {
-    auto& v = parent->children;
-    v.erase(std::find(v.begin(), v.end(), child));
-    if (parent->childIndex) reindexChildren(parent);
-    // The node stays in the arena; drop what it holds.
+    RegNode* prev = nullptr;
+    for (RegNode* c = parent->firstChild; c != child; c = c->next) prev = c;
+    (prev ? prev->next : parent->firstChild) = child->next;
+    if (parent->lastChild == child) parent->lastChild = prev;
+    --parent->childCount;
+    parent->childIndex.reset();
+    // The nodes stay in the pool, unlinked; count what their text held.
     std::vector<RegNode*> stack{child};
     while (!stack.empty()) {
         RegNode* n = stack.back();
         stack.pop_back();
         garbage_ += n->name.size() * 2 + 8;
-        for (const RegValue& val : n->values) garbage_ += val.name.size() + val.data.size() + 6;
-        stack.insert(stack.end(), n->children.begin(), n->children.end());
-        n->children = {};
-        n->values = {};
+        for (const RegValue* v = n->firstValue; v; v = v->next)
+            garbage_ += v->name.size() + v->data.size() + 6;
+        for (RegNode* c = n->firstChild; c; c = c->next) stack.push_back(c);
+        n->firstChild = n->lastChild = n->next = nullptr;
+        n->firstValue = n->lastValue = nullptr;
+        n->childCount = n->valueCount = 0;
         n->childIndex.reset();
         n->valueIndex.reset();
         n->parent = nullptr;
     }
 }
 
-size_t RegTree::valuePos(const RegNode* key, std::string_view name) const {
-    if (key->valueIndex)
-        return key->valueIndex->find(name, foldHash(name),
-                                     [&](size_t i) { return key->values[i].name; });
-    for (size_t i = 0; i < key->values.size(); ++i)
-        if (cp1252::equalsFolded(key->values[i].name, name)) return i;
-    return NameIndex::kNone;
+RegValue* RegTree::findValue(const RegNode* key, std::string_view name, size_t& hash) const {
+    if (key->valueCount > kIndexFrom) {
+        if (!key->valueIndex) {
+            auto* k = const_cast<RegNode*>(key);
+            k->valueIndex = std::make_unique<NameIndex<RegValue>>();
+            k->valueIndex->reserve(k->valueCount);
+            for (RegValue* v = k->firstValue; v; v = v->next)
+                k->valueIndex->insert(foldHash(v->name), v);
+        }
+        hash = foldHash(name);
+        return key->valueIndex->find(name, hash);
+    }
+    for (RegValue* v = key->firstValue; v; v = v->next)
+        if (sameName(v->name, name)) return v;
+    return nullptr;
 }
 
 const RegValue* RegTree::value(const RegNode* key, std::string_view name) const {
-    size_t pos = valuePos(key, name);
-    return pos == NameIndex::kNone ? nullptr : &key->values[pos];
+    size_t hash;
+    return findValue(key, name, hash);
 }
 
 void RegTree::setValue(RegNode* key, std::string_view name, std::string_view data, bool text) {
-    size_t pos = valuePos(key, name);
-    if (pos != NameIndex::kNone) {
-        RegValue& v = key->values[pos];
-        garbage_ += v.name.size() + v.data.size() + 6;
-        v.data = data;
-        v.text = text;
+    size_t hash = 0;
+    if (RegValue* v = findValue(key, name, hash)) {
+        garbage_ += v->name.size() + v->data.size() + 6;
+        v->data = data;
+        v->text = text;
         return;
     }
-    key->values.push_back(RegValue{name, data, text});
-    if (key->valueIndex)
-        key->valueIndex->insert(foldHash(name), key->values.size() - 1);
-    else if (key->values.size() > kIndexFrom)
-        reindexValues(key);
+    RegValue* v = values_.make();
+    v->name = name;
+    v->data = data;
+    v->text = text;
+    if (key->lastValue)
+        key->lastValue->next = v;
+    else
+        key->firstValue = v;
+    key->lastValue = v;
+    ++key->valueCount;
+    if (key->valueIndex) key->valueIndex->insert(hash, v);
 }
 
 bool RegTree::removeValue(RegNode* key, std::string_view name) {
-    size_t pos = valuePos(key, name);
-    if (pos == NameIndex::kNone) return false;
-    const RegValue& v = key->values[pos];
-    garbage_ += v.name.size() + v.data.size() + 6;
-    key->values.erase(key->values.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (key->valueIndex) reindexValues(key);
+    RegValue* prev = nullptr;
+    RegValue* v = key->firstValue;
+    for (; v && !cp1252::equalsFolded(v->name, name); v = v->next) prev = v;
+    if (!v) return false;
+    garbage_ += v->name.size() + v->data.size() + 6;
+    (prev ? prev->next : key->firstValue) = v->next;
+    if (key->lastValue == v) key->lastValue = prev;
+    --key->valueCount;
+    key->valueIndex.reset();
     return true;
 }
 
@@ -146,6 +223,11 @@ std::string_view RegTree::keep(std::string_view s) {
 
 std::string_view RegTree::adopt(std::string&& buffer) {
     return strings_.emplace_back(std::move(buffer));
+}
+
+std::string_view RegTree::adopt(std::unique_ptr<char[]> buffer, size_t size) {
+    const char* p = buffers_.emplace_back(std::move(buffer)).get();
+    return {p, size};
 }
 
 std::string RegTree::pathOf(const RegNode* key) {

@@ -1,8 +1,10 @@
 #pragma once
 // The parsed registry: keys in stored order, names matched ignoring letter
 // case. Names and data are views into text that the tree owns (the file's
-// bytes as read, plus strings kept for later changes), so loading a large
-// file allocates little beyond the key nodes.
+// bytes as read, plus strings kept for later changes). Keys and values live
+// in a few large blocks and are chained in lists, so loading a large file
+// costs a handful of allocations instead of several per key.
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -13,27 +15,24 @@ struct FoldEqual {
     bool operator()(std::string_view a, std::string_view b) const noexcept;
 };
 
-// Case-folded hash of a name.
+// Hash of a name that is the same for names equal ignoring letter case.
 size_t foldHash(std::string_view s) noexcept;
 
-// Open-addressing index from a folded name to a slot number, for keys with
-// many children or values. Hashes are stored, so growing never rehashes names.
+// Open-addressing index from a folded name to an item (a key or a value),
+// for keys with many children or values. Built on the first lookup that
+// needs it; hashes are stored, so growing never rehashes names.
+template <typename T>
 class NameIndex {
   public:
-    static constexpr size_t kNone = ~size_t{0};
-    // `nameOf(slot)` gives the name stored at a slot number.
-    template <typename NameOf>
-    size_t find(std::string_view name, size_t hash, NameOf nameOf) const;
-    void insert(size_t hash, size_t slot);
-    void clear() {
-        entries_.clear();
-        used_ = 0;
-    }
+    T* find(std::string_view name, size_t hash) const;
+    void insert(size_t hash, T* item);
+    // Room for `n` items without growing.
+    void reserve(size_t n);
 
   private:
     struct Entry {
         size_t hash;
-        size_t slot;  // kNone: empty
+        T* item;  // null: empty
     };
     void grow();
     std::vector<Entry> entries_;
@@ -46,17 +45,42 @@ struct RegValue {
     // Other values: everything after '=' as in the file, line breaks included.
     std::string_view data;
     bool text = true;
+    RegValue* next = nullptr;  // the key's next value in stored order
 };
 
 struct RegNode {
     std::string_view name;  // as first written
     RegNode* parent = nullptr;
     bool listed = false;  // has a key line of its own, not only as a parent
-    std::vector<RegNode*> children;
-    std::vector<RegValue> values;
-    // Built once a key has many children or values; small keys scan.
-    std::unique_ptr<NameIndex> childIndex;  // slot: position in children
-    std::unique_ptr<NameIndex> valueIndex;  // slot: position in values
+    uint32_t childCount = 0;
+    uint32_t valueCount = 0;
+    RegNode* firstChild = nullptr;  // children in stored order, chained by `next`
+    RegNode* lastChild = nullptr;
+    RegNode* next = nullptr;
+    RegValue* firstValue = nullptr;  // values in stored order
+    RegValue* lastValue = nullptr;
+    // Built once a lookup meets many children or values; dropped on removal.
+    std::unique_ptr<NameIndex<RegNode>> childIndex;
+    std::unique_ptr<NameIndex<RegValue>> valueIndex;
+};
+
+// Fixed-address storage in growing blocks: items are never moved or freed
+// before the pool itself.
+template <typename T>
+class RegPool {
+  public:
+    T* make() {
+        if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(nextBlock_);
+            if (nextBlock_ < 8192) nextBlock_ *= 2;
+        }
+        return &blocks_.back().emplace_back();
+    }
+
+  private:
+    std::vector<std::vector<T>> blocks_;
+    size_t nextBlock_ = 32;
 };
 
 class RegTree {
@@ -86,6 +110,7 @@ class RegTree {
     std::string_view keep(std::string_view s);
     // Takes ownership of a whole buffer (the file's bytes) that views point into.
     std::string_view adopt(std::string&& buffer);
+    std::string_view adopt(std::unique_ptr<char[]> buffer, size_t size);
 
     // Bytes of file text that no longer count (replaced values, deleted keys,
     // repeated key lines): how much rewriting the file would save.
@@ -96,24 +121,15 @@ class RegTree {
     static std::string pathOf(const RegNode* key);
 
   private:
-    static constexpr size_t kIndexFrom = 8;
-    size_t childPos(const RegNode* parent, std::string_view name, size_t hash) const;
-    size_t valuePos(const RegNode* key, std::string_view name) const;
-    static void reindexChildren(RegNode* parent);
-    static void reindexValues(RegNode* key);
+    // Lists up to this long are scanned; longer ones get an index.
+    static constexpr uint32_t kIndexFrom = 8;
+    // `hash` is set when the list has an index, for adding the name to it.
+    RegNode* findChild(const RegNode* parent, std::string_view name, size_t& hash) const;
+    RegValue* findValue(const RegNode* key, std::string_view name, size_t& hash) const;
     size_t garbage_ = 0;
     RegNode top_;
-    std::deque<RegNode> nodes_;
+    RegPool<RegNode> nodes_;
+    RegPool<RegValue> values_;
     std::deque<std::string> strings_;
+    std::vector<std::unique_ptr<char[]>> buffers_;
 };
-
-template <typename NameOf>
-size_t NameIndex::find(std::string_view name, size_t hash, NameOf nameOf) const {
-    if (entries_.empty()) return kNone;
-    const size_t mask = entries_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Entry& e = entries_[i];
-        if (e.slot == kNone) return kNone;
-        if (e.hash == hash && FoldEqual()(nameOf(e.slot), name)) return e.slot;
-    }
-}

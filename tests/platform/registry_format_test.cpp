@@ -243,3 +243,57 @@ TEST(Cp1252, TableFacts) {
     EXPECT_FALSE(cp1252::equalsFolded("\xd7", "\xf7"));  // multiply and divide signs
     EXPECT_FALSE(cp1252::equalsFolded("ab", "abc"));
 }
+
+// Removing from the front, middle and end of a key's children and values, then
+// adding again, for short lists (scanned) and long ones (looked up by index).
+TEST(RegeditFormat, RemovalsKeepOrderAndLookups) {
+    for (int n : {4, 12}) {
+        const std::string head = "REGEDIT4\r\n\r\n";
+        const std::string p = "HKEY_LOCAL_MACHINE\\P";
+        std::string in = head + "[" + p + "]\r\n";
+        for (int i = 0; i < n; ++i)
+            in += "\"V" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\r\n";
+        for (int i = 0; i < n; ++i) in += "[" + p + "\\K" + std::to_string(i) + "]\r\n";
+        const int mid = n / 2, last = n - 1;
+        in += "[" + p + "]\r\n\"v0\"=-\r\n\"V" + std::to_string(mid) + "\"=-\r\n\"v" +
+              std::to_string(last) + "\"=-\r\n\"New\"=\"x\"\r\n\"v1\"=\"one\"\r\n";
+        for (int i : {0, mid, last}) in += "[-" + p + "\\k" + std::to_string(i) + "]\r\n";
+        in += "[" + p + "\\k" + std::to_string(last) + "]\r\n[" + p + "\\K1]\r\n";
+
+        std::string out = head + "[" + p + "]\r\n";
+        for (int i = 1; i < last; ++i)
+            if (i != mid)
+                out += "\"V" + std::to_string(i) + "\"=\"" + (i == 1 ? "one" : std::to_string(i)) +
+                       "\"\r\n";
+        out += "\"New\"=\"x\"\r\n\r\n";
+        for (int i = 1; i < last; ++i)
+            if (i != mid) out += "[" + p + "\\K" + std::to_string(i) + "]\r\n\r\n";
+        out += "[" + p + "\\k" + std::to_string(last) + "]\r\n\r\n";
+        EXPECT_EQ(parseAndPrint(in), out) << n;
+
+        RegTree tree;
+        ASSERT_TRUE(regeditParseBuffer(tree, in).ok);
+        const RegNode* k = findKey(tree, {"hkey_local_machine", "p"});
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(tree.child(k, "k0"), nullptr) << n;
+        EXPECT_EQ(tree.child(k, "K" + std::to_string(mid)), nullptr) << n;
+        ASSERT_NE(tree.child(k, "K" + std::to_string(last)), nullptr) << n;
+        EXPECT_EQ(tree.child(k, "K" + std::to_string(last))->name, "k" + std::to_string(last));
+        EXPECT_EQ(tree.value(k, "v0"), nullptr) << n;
+        ASSERT_NE(tree.value(k, "v1"), nullptr) << n;
+        EXPECT_EQ(tree.value(k, "v1")->data, "one") << n;
+        ASSERT_NE(tree.value(k, "NEW"), nullptr) << n;
+    }
+}
+
+// Names equal ignoring case must hash alike, whatever bytes they hold.
+TEST(RegeditFormat, FoldHashAgreesWithFoldedEquality) {
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const std::string x = "Name" + std::string(1, char(a)) + "0123456789";
+            const std::string y = "nAME" + std::string(1, char(b)) + "0123456789";
+            if (cp1252::equalsFolded(x, y)) {
+                EXPECT_EQ(foldHash(x), foldHash(y)) << a << " " << b;
+            }
+        }
+}
