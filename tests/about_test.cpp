@@ -81,6 +81,8 @@ TEST(Manual, TheShippedManualLoads) {
     h.start();
     EXPECT_TRUE(h.script.seen.empty());
     EXPECT_TRUE(h.k().Readme->toPlainText().contains("Ctrl+Shift+Alt+F9"));
+    // The page opens at the beginning of the manual.
+    EXPECT_EQ(h.k().Readme->textCursor().position(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The About page's version text and web link, and the Manual page.
 #include <QFile>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <vector>
 
@@ -60,4 +61,6 @@ void TKelvane::LoadManual() {
         return;
     }
     loadRichOrPlain(*Readme->document(), file.readAll());
+    // The page opens at the manual's beginning.
+    Readme->moveCursor(QTextCursor::Start);
 }
