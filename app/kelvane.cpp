@@ -145,13 +145,15 @@ bool TKelvane::eventFilter(QObject* watched, QEvent* event) {
     auto* target = static_cast<QWidget*>(watched);
     if (target->window() != this) return false;
     // A key press that nobody takes is offered to each parent in turn; act
-    // on it only where it first arrived.
-    if (event == lastKey_ && lastKeyTarget_ && lastKeyTarget_ != target &&
-        target->isAncestorOf(lastKeyTarget_))
+    // on it only where it first arrived. Events are often built at the same
+    // address, so the time stamp tells a new press from a passed-on one.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event == lastKey_ && key->timestamp() == lastKeyTime_ && lastKeyTarget_ &&
+        lastKeyTarget_ != target && target->isAncestorOf(lastKeyTarget_))
         return false;
     lastKey_ = event;
+    lastKeyTime_ = key->timestamp();
     lastKeyTarget_ = target;
-    auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                            Qt::AltModifier | Qt::MetaModifier);
     if (key->key() == Qt::Key_F4 && mods == Qt::AltModifier) {

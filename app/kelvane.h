@@ -151,6 +151,7 @@ class TKelvane : public QWidget {
     void buildControls();
     void wireEvents();
     QEvent* lastKey_ = nullptr;
+    quint64 lastKeyTime_ = 0;
     QPointer<QWidget> lastKeyTarget_;
 };
 

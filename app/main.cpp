@@ -1,39 +1,5 @@
 // Kelvane: edits the display driver's refresh rates, the monitor's limits and
 // the display mode.
-#include <QApplication>
-#include <QDir>
+#include "app/entry.h"
 
-#include "app/form2.h"
-#include "app/kelvane.h"
-#include "app/startup.h"
-#include "platform/display.h"
-#include "platform/registry.h"
-#include "platform/shell.h"
-#include "ui/artwork.h"
-#include "ui/dialogs.h"
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvane"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kAppTitle));
-    QApplication::setWindowIcon(artwork::appIcon());
-    // The main window ends the program, whatever other window is shown.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    const QString exePath = QCoreApplication::applicationFilePath();
-    const QString exeDir = exePath.left(exePath.lastIndexOf('/') + 1);
-
-    Dialogs dialogs;
-    RegStore registry(exeDir + QStringLiteral("system.reg"));
-    std::unique_ptr<IDisplay> display = makeDisplay(registry);
-    DesktopShell shell;
-    Services svc{registry, *display, shell, dialogs, exePath, QDir::currentPath()};
-
-    // A registry file that does not parse is reported once and left as it is.
-    if (!registry.loadError().isEmpty()) dialogs.error(nullptr, registry.loadError());
-
-    std::unique_ptr<Program> program = startProgram(svc);
-    QObject::connect(program->Kelvane.get(), &TKelvane::programEnds, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
-    return app.exec();
-}
+int main(int argc, char** argv) { return runKelvane(argc, argv); }

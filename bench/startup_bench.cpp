@@ -1,6 +1,8 @@
-// Start-up to the message loop: the whole start-up order on the default
-// machine, against a bare Qt window shown on the same platform.
+// Start-up to the message loop: Kelvane against a bare Qt window on the same
+// platform, as whole processes, and the start-up order alone in-process.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +20,37 @@
 
 namespace {
 
+// Runs a program in a folder and waits for it; false when it failed.
+bool runIn(const char* program, const QString& folder) {
+    const QByteArray dir = QFile::encodeName(folder);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.constData()) != 0) _exit(127);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+void BM_ProcessBareQtWindow(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state)
+        if (!runIn(BARE_WINDOW_PROBE, dir.path())) state.SkipWithError("probe failed");
+}
+BENCHMARK(BM_ProcessBareQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessKelvane(benchmark::State& state) {
+    QTemporaryDir dir;
+    QFile::copy(QStringLiteral(KELVANE_SOURCE_DIR "/docs/Kelvane.rtf"), dir.filePath("Kelvane.rtf"));
+    // The first run writes the default machine beside the probe.
+    runIn(KELVANE_PROBE, dir.path());
+    for (auto _ : state)
+        if (!runIn(KELVANE_PROBE, dir.path())) state.SkipWithError("probe failed");
+}
+BENCHMARK(BM_ProcessKelvane)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_BareQtWindow(benchmark::State& state) {
     for (auto _ : state) {
         QWidget window;
@@ -29,6 +62,7 @@ void BM_BareQtWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BareQtWindow)->Unit(benchmark::kMillisecond);
 
+// The start-up order alone, in a running application (pictures already drawn).
 void BM_KelvaneStartup(benchmark::State& state) {
     QTemporaryDir dir;
     {
