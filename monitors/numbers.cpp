@@ -10,19 +10,12 @@
 #include <system_error>
 
 #include "app/kelvane.h"
+#include "platform/int_text.h"
 
 namespace {
 
 bool isDigit(QChar c) {
     return c >= u'0' && c <= u'9';
-}
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
 }
 
 // A decimal number filling the whole text: blanks, sign, digits with an
@@ -77,31 +70,11 @@ std::optional<double> readDecimal(const QString& text) {
 }  // namespace
 
 bool readWholeNumber(const QString& text, int& value) {
-    qsizetype p = 0;
-    const qsizetype n = text.size();
-    while (p < n && text[p] == u' ') ++p;
-    bool negative = false;
-    if (p < n && (text[p] == u'+' || text[p] == u'-')) negative = text[p++] == u'-';
-    int base = 10;
-    if (p < n && (text[p] == u'$' || text[p] == u'x' || text[p] == u'X')) {
-        base = 16;
-        ++p;
-    } else if (p + 1 < n && text[p] == u'0' && (text[p + 1] == u'x' || text[p + 1] == u'X')) {
-        base = 16;
-        p += 2;
-    }
-    if (p == n) return false;
-    std::int64_t magnitude = 0;
-    for (; p < n; ++p) {
-        const int digit =
-            base == 16 ? hexValue(text[p]) : (isDigit(text[p]) ? text[p].unicode() - '0' : -1);
-        if (digit < 0) return false;
-        magnitude = magnitude * base + digit;
-        if (magnitude > std::int64_t(INT32_MAX) + 1) return false;
-    }
-    const std::int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT32_MAX || signedValue < INT32_MIN) return false;
-    value = static_cast<int>(signedValue);
+    std::int32_t v = 0;
+    if (!readInt32(text, Int32Syntax{.bareX = true, .tabIsBlank = false, .hexBitPattern = false},
+                   v))
+        return false;
+    value = v;
     return true;
 }
 

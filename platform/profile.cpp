@@ -14,6 +14,7 @@
 #include "platform/cp1252.h"
 #include "platform/errors.h"
 #include "platform/ini_text.h"
+#include "platform/int_text.h"
 
 namespace {
 
@@ -138,43 +139,10 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-namespace {
-
-int digitValue(QChar c, int base) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (base == 16 && u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (base == 16 && u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 bool readProfileInteger(const QString& text, int& value) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    int base = 10;
-    if (i < n && text[i] == u'$') {
-        base = 16;
-        i += 1;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == n) return false;
-    // Hexadecimal digits give a 32-bit pattern, so "$FFFFFFFF" is -1.
-    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
-    std::uint64_t magnitude = 0;
-    for (; i < n; ++i) {
-        const int d = digitValue(text[i], base);
-        if (d < 0) return false;
-        magnitude = magnitude * base + static_cast<unsigned>(d);
-        if (magnitude > limit) return false;
-    }
-    const auto bits = static_cast<std::uint32_t>(magnitude);
-    value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    std::int32_t v = 0;
+    if (!readInt32(text, Int32Syntax{.bareX = false, .tabIsBlank = true, .hexBitPattern = true}, v))
+        return false;
+    value = v;
     return true;
 }
