@@ -14,6 +14,7 @@
 #include "app/kelvane.h"
 #include "app/tpagecontrol.h"
 #include "ui/artwork.h"
+#include "ui/lazy_picture.h"
 #include "ui/timage.h"
 
 namespace {
@@ -249,9 +250,9 @@ void TKelvane::buildControls() {
     QPalette black = Panel1->palette();
     black.setColor(QPalette::Window, Qt::black);
     Panel1->setPalette(black);
-    Image2 = place(new QLabel, Panel1, "Image2", 9, 11, 468, 299);
+    // Drawn when the About page is first shown, not at every start-up.
+    Image2 = place(new LazyPicture(artwork::aboutPicture), Panel1, "Image2", 9, 11, 468, 299);
     Image2->setAlignment(Qt::AlignCenter);
-    Image2->setPixmap(artwork::aboutPicture());
     version = place(new QLabel(QStringLiteral("Version: ")), Panel1, "version", 0, 281, 489, 25);
     version->setFont(arial(11, true));
     version->setAlignment(Qt::AlignCenter);

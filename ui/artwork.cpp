@@ -9,6 +9,8 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace artwork {
@@ -16,38 +18,102 @@ namespace {
 
 // ---- Reduction to 256 colours -------------------------------------------------
 
-struct Swatch {
-    QRgb colour;
-    int count;
-};
+int drawings = 0;
 
 // Channel i of a colour: 0 blue, 1 green, 2 red, 3 alpha.
 int channel(QRgb c, int i) {
     return int((c >> (8 * i)) & 0xff);
 }
 
+// Colour to a number (a pixel count, later a palette entry): open addressing
+// over a power-of-two table, far cheaper than a general hash for the tens of
+// thousands of colours of a gradient picture.
+class ColourTable {
+  public:
+    struct Slot {
+        QRgb colour;
+        int value;  // -1: empty
+    };
+
+    ColourTable() { rehash(12); }
+
+    // The slot of a colour, added with value 0 if new.
+    int find(QRgb colour) {
+        for (int i = start(colour);; i = (i + 1) & mask_) {
+            if (slots_[i].value < 0) {
+                if (2 * (size_ + 1) > int(slots_.size())) {
+                    rehash(bits_ + 1);
+                    return find(colour);
+                }
+                ++size_;
+                slots_[i] = {colour, 0};
+                return i;
+            }
+            if (slots_[i].colour == colour) return i;
+        }
+    }
+    int& value(int slot) { return slots_[slot].value; }
+    const std::vector<Slot>& entries() const { return slots_; }
+
+  private:
+    int start(QRgb colour) const { return int((colour * 0x9e3779b1u) >> (32 - bits_)); }
+    void rehash(int bits) {
+        std::vector<Slot> old =
+            std::exchange(slots_, std::vector<Slot>(size_t(1) << bits, {0, -1}));
+        bits_ = bits;
+        mask_ = (1 << bits) - 1;
+        for (const Slot& s : old) {
+            if (s.value < 0) continue;
+            int i = start(s.colour);
+            while (slots_[i].value >= 0) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    int bits_ = 0, mask_ = 0, size_ = 0;
+};
+
+struct Swatch {
+    QRgb colour;
+    int count;
+    int slot;  // in the colour table
+};
+
 // A box of colours of the median cut: [begin, end) of the swatch list.
 struct Box {
     int begin, end;
     int widest;  // channel with the largest spread
-    int spread;
+    int lo, hi;  // its range
     long long weight;
+    double score;  // which box to cut next; negative: cannot be cut
 };
 
 Box measure(const std::vector<Swatch>& s, int begin, int end) {
     int lo[4] = {255, 255, 255, 255}, hi[4] = {0, 0, 0, 0};
     long long weight = 0;
+    // Spelled out per channel: this loop is most of the median cut's time.
     for (int i = begin; i < end; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            lo[c] = std::min(lo[c], channel(s[i].colour, c));
-            hi[c] = std::max(hi[c], channel(s[i].colour, c));
-        }
+        const QRgb c = s[i].colour;
+        const int v[4] = {channel(c, 0), channel(c, 1), channel(c, 2), channel(c, 3)};
+        lo[0] = std::min(lo[0], v[0]);
+        hi[0] = std::max(hi[0], v[0]);
+        lo[1] = std::min(lo[1], v[1]);
+        hi[1] = std::max(hi[1], v[1]);
+        lo[2] = std::min(lo[2], v[2]);
+        hi[2] = std::max(hi[2], v[2]);
+        lo[3] = std::min(lo[3], v[3]);
+        hi[3] = std::max(hi[3], v[3]);
         weight += s[i].count;
     }
-    Box box{begin, end, 0, -1, weight};
-    for (int c = 0; c < 4; ++c)
-        if (hi[c] - lo[c] > box.spread) box = Box{begin, end, c, hi[c] - lo[c], weight};
-    return box;
+    int widest = 0;
+    for (int k = 1; k < 4; ++k)
+        if (hi[k] - lo[k] > hi[widest] - lo[widest]) widest = k;
+    const int spread = hi[widest] - lo[widest];
+    // Wide spread first, weighted a little by how much of the picture the box
+    // covers, so large smooth areas get their share.
+    const double score = end - begin < 2 || spread <= 0 ? -1.0 : spread * std::sqrt(double(weight));
+    return Box{begin, end, widest, lo[widest], hi[widest], weight, score};
 }
 
 // Median cut over the picture's own colours: gradients keep their smoothness far
@@ -55,34 +121,35 @@ Box measure(const std::vector<Swatch>& s, int begin, int end) {
 // entry in it (in Swatch::count, which is spent by then).
 QList<QRgb> reducedPalette(std::vector<Swatch>& s, int maxColours) {
     std::vector<Box> boxes{measure(s, 0, int(s.size()))};
-    auto score = [](const Box& x) {
-        // Wide spread first, weighted a little by how much of the picture the box
-        // covers, so large smooth areas get their share.
-        return x.end - x.begin < 2 || x.spread <= 0 ? -1.0 : x.spread * std::sqrt(double(x.weight));
-    };
     while (int(boxes.size()) < maxColours) {
-        auto pick = std::max_element(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) {
-            return score(a) < score(b);
-        });
-        if (score(*pick) < 0) break;
-        Box box = *pick;
-        std::sort(s.begin() + box.begin, s.begin() + box.end,
-                  [c = box.widest](const Swatch& a, const Swatch& b) {
-                      return channel(a.colour, c) < channel(b.colour, c);
-                  });
-        long long half = box.weight / 2, run = 0;
-        int mid = box.begin;
-        while (mid < box.end - 1 && run + s[mid].count <= half) run += s[mid++].count;
-        mid = std::clamp(mid, box.begin + 1, box.end - 1);
-        *pick = measure(s, box.begin, mid);
-        boxes.push_back(measure(s, mid, box.end));
+        auto pick = std::max_element(boxes.begin(), boxes.end(),
+                                     [](const Box& a, const Box& b) { return a.score < b.score; });
+        if (pick->score < 0) break;
+        const Box box = *pick;
+        // The weighted median of the widest channel, found by counting rather
+        // than sorting; equal values stay on one side.
+        long long byValue[256] = {};
+        for (int i = box.begin; i < box.end; ++i)
+            byValue[channel(s[i].colour, box.widest)] += s[i].count;
+        const long long half = box.weight / 2;
+        long long run = 0;
+        int cut = box.lo;
+        while (cut < box.hi && run + byValue[cut] <= half) run += byValue[cut++];
+        cut = std::max(cut, box.lo + 1);
+        const auto mid =
+            std::partition(s.begin() + box.begin, s.begin() + box.end,
+                           [&](const Swatch& x) { return channel(x.colour, box.widest) < cut; });
+        const int m = int(mid - s.begin());
+        *pick = measure(s, box.begin, m);
+        boxes.push_back(measure(s, m, box.end));
     }
     QList<QRgb> palette;
+    palette.reserve(qsizetype(boxes.size()));
     for (const Box& b : boxes) {
-        double sum[4] = {0, 0, 0, 0};
+        long long sum[4] = {0, 0, 0, 0};
         for (int i = b.begin; i < b.end; ++i)
-            for (int c = 0; c < 4; ++c) sum[c] += double(channel(s[i].colour, c)) * s[i].count;
-        auto avg = [&](int c) { return int(std::lround(sum[c] / double(b.weight))); };
+            for (int k = 0; k < 4; ++k) sum[k] += (long long)channel(s[i].colour, k) * s[i].count;
+        auto avg = [&](int k) { return int((2 * sum[k] + b.weight) / (2 * b.weight)); };
         for (int i = b.begin; i < b.end; ++i) s[i].count = int(palette.size());
         palette.append(qRgba(avg(2), avg(1), avg(0), avg(3)));
     }
@@ -90,25 +157,30 @@ QList<QRgb> reducedPalette(std::vector<Swatch>& s, int maxColours) {
 }
 
 // The pictures are 256-colour bitmaps: reduce, then hand out the indexed image.
-// Neighbouring pixels mostly share a colour, so the last look-up is remembered.
+// Neighbouring pixels mostly share a colour, so runs are counted and looked up once.
 QPixmap toIndexed(const QImage& drawn) {
+    ++drawings;
     const QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
     const int w = argb.width(), h = argb.height();
-    QHash<QRgb, int> histogram;
-    histogram.reserve(4096);
-    int* slot = nullptr;
-    QRgb last = 0;
+    ColourTable table;
     for (int y = 0; y < h; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (!slot || line[x] != last) slot = &histogram[last = line[x]];
-            ++*slot;
+        for (int x = 0; x < w;) {
+            const QRgb colour = line[x];
+            int run = 1;
+            while (x + run < w && line[x + run] == colour) ++run;
+            table.value(table.find(colour)) += run;
+            x += run;
         }
     }
     std::vector<Swatch> swatches;
-    swatches.reserve(histogram.size());
-    for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
-        swatches.push_back({it.key(), it.value()});
+    const std::vector<ColourTable::Slot>& entries = table.entries();
+    for (int i = 0; i < int(entries.size()); ++i)
+        if (entries[i].value >= 0) swatches.push_back({entries[i].colour, entries[i].value, i});
+    // Table order depends on the hash only; colour order makes the palette
+    // independent of it.
+    std::sort(swatches.begin(), swatches.end(),
+              [](const Swatch& a, const Swatch& b) { return a.colour < b.colour; });
     QList<QRgb> palette;
     if (swatches.size() <= 256) {
         for (Swatch& s : swatches) {
@@ -118,21 +190,19 @@ QPixmap toIndexed(const QImage& drawn) {
     } else {
         palette = reducedPalette(swatches, 256);
     }
-    for (const Swatch& s : swatches) histogram[s.colour] = s.count;
+    for (const Swatch& s : swatches) table.value(s.slot) = s.count;
 
     QImage indexed(w, h, QImage::Format_Indexed8);
     indexed.setColorTable(palette);
-    int entry = 0;
-    slot = nullptr;
     for (int y = 0; y < h; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         uchar* out = indexed.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            if (!slot || line[x] != last) {
-                slot = &entry;
-                entry = histogram.value(last = line[x]);
-            }
-            out[x] = uchar(entry);
+        for (int x = 0; x < w;) {
+            const QRgb colour = line[x];
+            int run = 1;
+            while (x + run < w && line[x + run] == colour) ++run;
+            std::memset(out + x, table.value(table.find(colour)), size_t(run));
+            x += run;
         }
     }
     return QPixmap::fromImage(indexed);
@@ -494,6 +564,10 @@ QPixmap titlePicture() {
 QPixmap aboutPicture() {
     static const QPixmap picture = toIndexed(drawAbout());
     return picture;
+}
+
+int drawCount() {
+    return drawings;
 }
 
 QIcon appIcon() {

@@ -12,4 +12,7 @@ QPixmap buttonPicture(const QString& name);
 QPixmap titlePicture();  // 403 x 26
 QPixmap aboutPicture();  // 468 x 299
 QIcon appIcon();
+// How many pictures this process has drawn so far, each icon size counted; lets
+// tests see that a picture is drawn only when needed.
+int drawCount();
 }  // namespace artwork
