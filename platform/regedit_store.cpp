@@ -139,6 +139,9 @@ void RegStoreImpl::createDefault() {
 bool RegStoreImpl::openFile() {
     fd_ = ::open(fsPath_.c_str(), O_RDWR | O_CLOEXEC);
     writable_ = fd_ >= 0;
+    // A file the user marked read-only stays so, even for the superuser.
+    struct stat st;
+    if (writable_ && ::fstat(fd_, &st) == 0 && (st.st_mode & 0222) == 0) writable_ = false;
     if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd_ = ::open(fsPath_.c_str(), O_RDONLY | O_CLOEXEC);
     return fd_ >= 0;

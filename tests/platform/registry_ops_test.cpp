@@ -306,7 +306,6 @@ TEST_F(RegistryOps, Utf16ExportIsRewrittenOnFirstChange) {
 TEST_F(RegistryOps, ReadOnlyFileRefusesWritesNamingIt) {
     { RegStore create(path); }
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
     RegStore store(path);
     TRegistry reg(store);
     ASSERT_TRUE(reg.OpenKey(kMonitor, false));
