@@ -26,4 +26,4 @@ import -window "$win" "$shot"
 echo "Screenshot of the main window: $shot"
 xdotool windowfocus --sync "$win" key --clearmodifiers alt+F4
 wait "$app"
-echo "Kelvane closed; its options are in $top/build/Kelvane.ini"
+echo "Kelvane closed; its options are in $(pwd)/Kelvane.ini"
