@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
@@ -49,14 +50,11 @@ std::unique_ptr<Program> startProgram(Services& svc) {
 
 void TKelvane::Autostart() {
     // The rows by name, "h" or "c" and the row number, ignoring letter case.
-    auto find = [this](const QString& name) -> QWidget* {
-        for (QWidget* w : findChildren<QWidget*>())
-            if (w->objectName().compare(name, Qt::CaseInsensitive) == 0) return w;
-        return nullptr;
-    };
+    QHash<QString, QWidget*> byName;
+    for (QWidget* w : findChildren<QWidget*>()) byName.try_emplace(w->objectName().toLower(), w);
     for (int n = 1; n <= 20; ++n) {
-        RateCombos[n - 1] = qobject_cast<QComboBox*>(find("h" + QString::number(n)));
-        ModeChecks[n - 1] = qobject_cast<QCheckBox*>(find("c" + QString::number(n)));
+        RateCombos[n - 1] = qobject_cast<QComboBox*>(byName.value("h" + QString::number(n)));
+        ModeChecks[n - 1] = qobject_cast<QCheckBox*>(byName.value("c" + QString::number(n)));
     }
 
     // Numbers with a fraction use "." whatever the user's locale.
