@@ -51,7 +51,10 @@ std::unique_ptr<Program> startProgram(Services& svc) {
 void TKelvane::Autostart() {
     // The rows by name, "h" or "c" and the row number, ignoring letter case.
     QHash<QString, QWidget*> byName;
-    for (QWidget* w : findChildren<QWidget*>()) byName.try_emplace(w->objectName().toLower(), w);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QString key = w->objectName().toLower();
+        if (!byName.contains(key)) byName.insert(key, w);
+    }
     for (int n = 1; n <= 20; ++n) {
         RateCombos[n - 1] = qobject_cast<QComboBox*>(byName.value("h" + QString::number(n)));
         ModeChecks[n - 1] = qobject_cast<QCheckBox*>(byName.value("c" + QString::number(n)));
