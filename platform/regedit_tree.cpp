@@ -17,8 +17,10 @@ inline uint64_t foldWord(uint64_t w) {
 }
 
 inline bool sameName(std::string_view a, std::string_view b) {
+    // An empty view may have no data pointer, which memcmp must not be given.
     return a.size() == b.size() &&
-           (std::memcmp(a.data(), b.data(), a.size()) == 0 || cp1252::equalsFolded(a, b));
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 ||
+            cp1252::equalsFolded(a, b));
 }
 
 inline uint64_t mix(uint64_t h, uint64_t w) {
