@@ -27,9 +27,11 @@ QFont arial(int pixels, bool bold) {
     return f;
 }
 
+// Controls are made with their parent: moving a made control into its
+// parent costs more than making it there.
 template <class T>
 T* place(T* w, QWidget* parent, const char* name, int x, int y, int width, int height) {
-    w->setParent(parent);
+    if (w->parentWidget() != parent) w->setParent(parent);
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(x, y, width, height);
     return w;
@@ -37,14 +39,14 @@ T* place(T* w, QWidget* parent, const char* name, int x, int y, int width, int h
 
 QGroupBox* groupBox(QWidget* parent, const char* name, const char* caption, int x, int y, int w,
                     int h) {
-    auto* box = place(new QGroupBox(QString::fromUtf8(caption)), parent, name, x, y, w, h);
+    auto* box = place(new QGroupBox(QString::fromUtf8(caption), parent), parent, name, x, y, w, h);
     box->setFont(arial(11, true));
     return box;
 }
 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, const char* hint,
                     int x, int y, int w, int h, bool checked) {
-    auto* box = place(new QCheckBox(caption), parent, name, x, y, w, h);
+    auto* box = place(new QCheckBox(caption, parent), parent, name, x, y, w, h);
     box->setFont(arial(11, false));
     box->setChecked(checked);
     if (hint) box->setToolTip(QString::fromUtf8(hint));
@@ -53,7 +55,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, c
 
 QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, int y, int w, int h,
                     int visible) {
-    auto* box = place(new QComboBox, parent, name, x, y, w, h);
+    auto* box = place(new QComboBox(parent), parent, name, x, y, w, h);
     box->setFont(arial(11, false));
     box->setEditable(false);
     box->setMaxVisibleItems(visible);
@@ -64,7 +66,7 @@ QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, 
 // A static text: centred caption in its design box.
 QLabel* staticText(QWidget* parent, const char* name, const char* caption, const char* hint, int x,
                    int y, int w, int h) {
-    auto* label = place(new QLabel(QString::fromUtf8(caption)), parent, name, x, y, w, h);
+    auto* label = place(new QLabel(QString::fromUtf8(caption), parent), parent, name, x, y, w, h);
     label->setFont(arial(11, false));
     label->setAlignment(Qt::AlignCenter);
     if (hint) label->setToolTip(QString::fromUtf8(hint));
@@ -73,7 +75,7 @@ QLabel* staticText(QWidget* parent, const char* name, const char* caption, const
 
 QLineEdit* edit(QWidget* parent, const char* name, const char* hint, int x, int y, int w, int h,
                 int maxLength) {
-    auto* e = place(new QLineEdit, parent, name, x, y, w, h);
+    auto* e = place(new QLineEdit(parent), parent, name, x, y, w, h);
     e->setFont(arial(11, false));
     e->setTextMargins(0, 0, 0, 0);
     if (maxLength > 0) e->setMaxLength(maxLength);
@@ -94,7 +96,7 @@ QLineEdit* infoEdit(QWidget* parent, const char* name, int x, int y, int w, int 
 }
 
 TImage* picture(QWidget* parent, const char* name, const char* hint, int x, int y, int w, int h) {
-    auto* image = place(new TImage, parent, name, x, y, w, h);
+    auto* image = place(new TImage(parent), parent, name, x, y, w, h);
     if (hint) image->setToolTip(QString::fromUtf8(hint));
     return image;
 }
@@ -134,7 +136,7 @@ void TKelvane::buildControls() {
     MenuClose->setFont(bold);
     PopupMenu1->setDefaultAction(MenuClose);
 
-    PageControl1 = place(new TPageControl, this, "PageControl1", 0, 26, 498, 346);
+    PageControl1 = place(new TPageControl(this), this, "PageControl1", 0, 26, 498, 346);
     PageControl1->setFont(arial(11, true));
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName("TabSheet1");
@@ -206,8 +208,9 @@ void TKelvane::buildControls() {
     Image6 = picture(GroupBox1, "Image6", "Set refreshrates from Kelvane.ini", 8, 259, 92, 22);
     Image7 = picture(GroupBox1, "Image7", "Set standard modes to 85 Hz", 106, 259, 92, 22);
     Image8 = picture(GroupBox1, "Image8", "Add a new refreshrate", 204, 259, 92, 22);
-    Label1 = place(new QLabel(QStringLiteral("Check a resolution to give it a refresh rate")),
-                   GroupBox1, "Label1", 8, 287, 289, 14);
+    Label1 =
+        place(new QLabel(QStringLiteral("Check a resolution to give it a refresh rate"), GroupBox1),
+              GroupBox1, "Label1", 8, 287, 289, 14);
     Label1->setFont(arial(11, false));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
 
@@ -243,7 +246,7 @@ void TKelvane::buildControls() {
     }
 
     // Page 2: About.
-    Panel1 = place(new QFrame, TabSheet4, "Panel1", 0, 0, 490, 317);
+    Panel1 = place(new QFrame(TabSheet4), TabSheet4, "Panel1", 0, 0, 490, 317);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
     Panel1->setAutoFillBackground(true);
@@ -251,9 +254,11 @@ void TKelvane::buildControls() {
     black.setColor(QPalette::Window, Qt::black);
     Panel1->setPalette(black);
     // Drawn when the About page is first shown, not at every start-up.
-    Image2 = place(new LazyPicture(artwork::aboutPicture), Panel1, "Image2", 9, 11, 468, 299);
+    Image2 =
+        place(new LazyPicture(artwork::aboutPicture, Panel1), Panel1, "Image2", 9, 11, 468, 299);
     Image2->setAlignment(Qt::AlignCenter);
-    version = place(new QLabel(QStringLiteral("Version: ")), Panel1, "version", 0, 281, 489, 25);
+    version =
+        place(new QLabel(QStringLiteral("Version: "), Panel1), Panel1, "version", 0, 281, 489, 25);
     version->setFont(arial(11, true));
     version->setAlignment(Qt::AlignCenter);
     version->setWordWrap(true);
@@ -265,7 +270,7 @@ void TKelvane::buildControls() {
     Label5->setCursor(Qt::PointingHandCursor);
 
     // Page 3: Manual.
-    Readme = place(new QTextEdit, TabSheet3, "Readme", 0, 0, 490, 317);
+    Readme = place(new QTextEdit(TabSheet3), TabSheet3, "Readme", 0, 0, 490, 317);
     Readme->setReadOnly(true);
     Readme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Readme->setTabChangesFocus(false);
