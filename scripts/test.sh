@@ -12,7 +12,7 @@ ctest --output-on-failure -j2 --timeout 600
 if [ "${CI:-}" = "true" ] || [ "${KELVANE_FULL:-}" = "1" ]; then
     "$top/scripts/build.sh" "$top/build-asan" -DKELVANE_SANITIZE=ON -DKELVANE_BENCH=OFF
     cd "$top/build-asan"
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j2 --timeout 900 -LE e2e
     "$top/scripts/fuzz.sh" 30
 fi
