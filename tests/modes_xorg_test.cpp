@@ -16,68 +16,13 @@
 
 #include "platform/display_xrandr.h"
 #include "tests/modes_machine.h"
+#include "tests/xorg/xorg_server.h"
 
 namespace {
 
-const QString kScript = KELVANE_SOURCE_DIR "/tests/xorg/start-xorg.sh";
-
-struct Ran {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Ran run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    Ran r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = program + " did not finish";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-// One server for the whole program, stopped when it ends (or, through
-// --owner, when it dies).
-struct Server {
-    QTemporaryDir logs;
-    QString pid, name;  // name as ":N"
-    QString whyNot;
-
-    Server() {
-        const Ran r = run(kScript, {"--owner", QString::number(QCoreApplication::applicationPid()),
-                                    "auto", logs.path()});
-        const QStringList parts = r.out.split(u' ', Qt::SkipEmptyParts);
-        if (r.exitCode != 0 || parts.size() != 2) {
-            whyNot = QString("Xorg with the dummy driver could not start (exit %1): %2")
-                         .arg(r.exitCode)
-                         .arg(r.err.trimmed());
-            return;
-        }
-        pid = parts[0];
-        name = ":" + parts[1].trimmed();
-    }
-    static Server& get() {
-        if (!instance) instance = std::make_unique<Server>();
-        return *instance;
-    }
-    static inline std::unique_ptr<Server> instance;
-};
-
-class StopServer : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (Server::instance && !Server::instance->pid.isEmpty())
-            run(kScript, {"--stop", Server::instance->pid});
-    }
-};
-[[maybe_unused]] ::testing::Environment* const stopServer =
-    ::testing::AddGlobalTestEnvironment(new StopServer);
+using xorgtest::Ran;
+using xorgtest::run;
+using xorgtest::Server;
 
 // The server's own word on its screen size, "W x H".
 QString serverScreen() {

@@ -18,73 +18,16 @@
 
 #include "platform/display_sim.h"
 #include "platform/registry.h"
+#include "tests/xorg/xorg_server.h"
 
 namespace {
 
-const QString kScript = KELVANE_SOURCE_DIR "/tests/xorg/start-xorg.sh";
 constexpr DWORD kSizeFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
 
-struct Ran {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Ran run(const QString& program, const QStringList& args, int timeoutMs = 60000) {
-    QProcess p;
-    p.start(program, args);
-    Ran r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = program + " did not finish";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-// One Xorg for the whole program.
-struct Server {
-    QTemporaryDir logs;
-    QString pid, name;  // name as ":N"
-    QString whyNot;     // set when it could not start
-
-    Server() {
-        const Ran r = run(kScript, {"--owner", QString::number(QCoreApplication::applicationPid()),
-                                    "auto", logs.path()});
-        const QStringList parts = r.out.split(u' ', Qt::SkipEmptyParts);
-        if (r.exitCode != 0 || parts.size() != 2) {
-            whyNot = QString("Xorg with the dummy driver could not start (exit %1): %2")
-                         .arg(r.exitCode)
-                         .arg(r.err.trimmed());
-            return;
-        }
-        pid = parts[0];
-        name = ":" + parts[1].trimmed();
-    }
-    void stop() {
-        if (!pid.isEmpty()) run(kScript, {"--stop", pid});
-        pid.clear();
-    }
-    // Started by the first test that needs it (the test listing needs none).
-    static Server& get() {
-        if (!instance) instance = std::make_unique<Server>();
-        return *instance;
-    }
-    static inline std::unique_ptr<Server> instance;
-};
-
-// Stops the server while the application still runs.
-class StopServer : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (Server::instance) Server::instance->stop();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const stopServer =
-    ::testing::AddGlobalTestEnvironment(new StopServer);
+using xorgtest::kScript;
+using xorgtest::Ran;
+using xorgtest::run;
+using xorgtest::Server;
 
 // What the server itself reports, through the xrandr tool.
 struct ServerMode {
