@@ -184,5 +184,3 @@ void BM_SaveBatch(benchmark::State& state) {
 BENCHMARK(BM_SaveBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

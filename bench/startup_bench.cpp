@@ -43,7 +43,8 @@ BENCHMARK(BM_ProcessBareQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProcessKelvane(benchmark::State& state) {
     QTemporaryDir dir;
-    QFile::copy(QStringLiteral(KELVANE_SOURCE_DIR "/docs/Kelvane.rtf"), dir.filePath("Kelvane.rtf"));
+    QFile::copy(QStringLiteral(KELVANE_SOURCE_DIR "/docs/Kelvane.rtf"),
+                dir.filePath("Kelvane.rtf"));
     // The first run writes the default machine beside the probe.
     runIn(KELVANE_PROBE, dir.path());
     for (auto _ : state)
@@ -86,12 +87,3 @@ void BM_KelvaneStartup(benchmark::State& state) {
 BENCHMARK(BM_KelvaneStartup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
