@@ -14,19 +14,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-QByteArrayView trimmed(QByteArrayView v) {
-    while (!v.isEmpty() && isBlank(v.front())) v = v.sliced(1);
-    while (!v.isEmpty() && isBlank(v.back())) v.chop(1);
-    return v;
-}
-
-bool sameName(QByteArrayView a, QByteArrayView b) {
-    a = trimmed(a);
-    b = trimmed(b);
-    return cp1252::equalsFolded(std::string_view(a.data(), std::size_t(a.size())),
-                                std::string_view(b.data(), std::size_t(b.size())));
-}
-
 enum class Kind { Blank, Comment, Section, Entry, Other };
 
 struct Line {
@@ -111,6 +98,19 @@ std::size_t findEntry(const std::vector<Line>& lines, std::size_t from, std::siz
 }
 
 }  // namespace
+
+QByteArrayView trimmed(QByteArrayView v) {
+    while (!v.isEmpty() && isBlank(v.front())) v = v.sliced(1);
+    while (!v.isEmpty() && isBlank(v.back())) v.chop(1);
+    return v;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    a = trimmed(a);
+    b = trimmed(b);
+    return cp1252::equalsFolded(std::string_view(a.data(), std::size_t(a.size())),
+                                std::string_view(b.data(), std::size_t(b.size())));
+}
 
 std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
                                     QByteArrayView key) {

@@ -13,6 +13,11 @@
 
 namespace ini {
 
+// The text without the blanks around it.
+QByteArrayView trimmed(QByteArrayView v);
+// Two section or key names that name the same thing.
+bool sameName(QByteArrayView a, QByteArrayView b);
+
 std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
                                     QByteArrayView key);
 

@@ -7,10 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 #include <utility>
 
-#include "platform/cp1252.h"
 #include "platform/ini_text.h"
 
 namespace {
@@ -22,19 +20,8 @@ QByteArrayView part(QByteArrayView& rest) {
     return head;
 }
 
-QByteArrayView trimmed(QByteArrayView v) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!v.isEmpty() && blank(v.front())) v = v.sliced(1);
-    while (!v.isEmpty() && blank(v.back())) v.chop(1);
-    return v;
-}
-
-bool sameName(QByteArrayView a, QByteArrayView b) {
-    a = trimmed(a);
-    b = trimmed(b);
-    return cp1252::equalsFolded(std::string_view(a.data(), std::size_t(a.size())),
-                                std::string_view(b.data(), std::size_t(b.size())));
-}
+using ini::sameName;
+using ini::trimmed;
 
 void check(bool ok) {
     if (!ok) std::abort();
