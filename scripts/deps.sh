@@ -6,7 +6,10 @@ packages="build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool
-  fonts-liberation2 imagemagick"
+  fonts-liberation2 imagemagick
+  libxcvt-dev edid-decode shellcheck clang-format file
+  desktop-file-utils appstream
+  wine weston xwayland qt6-wayland"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
