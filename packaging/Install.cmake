@@ -31,20 +31,20 @@ install(FILES ${CMAKE_BINARY_DIR}/${KELVANE_APP_ID}.metainfo.xml
 
 # The program reads its manual from the working directory, so the menu entry
 # starts it in the manual's folder. That folder is only known at install time
-# (cmake --install --prefix), hence the entry is written then.
+# (cmake --install --prefix), hence the entry is written then, straight into
+# the destination, so an install as root leaves nothing root-owned in the build.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
-  set(kelvane_manual_dir "${CMAKE_INSTALL_DATADIR}/kelvane")
+  set(kelvane_datadir "${CMAKE_INSTALL_DATADIR}")
 else()
-  set(kelvane_manual_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/kelvane")
+  set(kelvane_datadir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}")
 endif()
 install(CODE "
-  set(KELVANE_MANUAL_DIR \"${kelvane_manual_dir}\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/kelvane.desktop.in\"
-                 \"${CMAKE_BINARY_DIR}/${KELVANE_APP_ID}.desktop\" @ONLY)
-  message(STATUS \"Menu entry starts in: \${KELVANE_MANUAL_DIR}\")
+  set(KELVANE_MANUAL_DIR \"${kelvane_datadir}/kelvane\")
+  set(entry \"\$ENV{DESTDIR}${kelvane_datadir}/applications/${KELVANE_APP_ID}.desktop\")
+  message(STATUS \"Installing: \${entry}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/kelvane.desktop.in\" \"\${entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
 ")
-install(FILES ${CMAKE_BINARY_DIR}/${KELVANE_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # cpack -G DEB
 set(CPACK_PACKAGE_NAME kelvane)
