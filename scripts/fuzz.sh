@@ -10,6 +10,9 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWi
     -DKELVANE_FUZZ=ON -DKELVANE_TESTS=OFF -DKELVANE_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 status=0
+work=
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 for target in "$dir"/tests/fuzz/*_fuzz; do
     [ -x "$target" ] || continue
     name=$(basename "$target" _fuzz)
@@ -24,5 +27,6 @@ for target in "$dir"/tests/fuzz/*_fuzz; do
     fi
     grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$dir/$name.log" || true
     rm -rf "$work"
+    work=
 done
 exit $status

@@ -570,10 +570,14 @@ int drawCount() {
     return drawings;
 }
 
+QPixmap iconPicture(int size) {
+    return toIndexed(drawIcon(size));
+}
+
 QIcon appIcon() {
     static const QIcon icon = [] {
         QIcon i;
-        for (int size : {16, 32, 48, 64}) i.addPixmap(toIndexed(drawIcon(size)));
+        for (int size : {16, 32, 48, 64}) i.addPixmap(iconPicture(size));
         return i;
     }();
     return icon;

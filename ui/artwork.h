@@ -11,6 +11,8 @@ namespace artwork {
 QPixmap buttonPicture(const QString& name);
 QPixmap titlePicture();  // 403 x 26
 QPixmap aboutPicture();  // 468 x 299
+// The program's icon drawn at one size (size x size); appIcon() holds a few of these.
+QPixmap iconPicture(int size);
 QIcon appIcon();
 // How many pictures this process has drawn so far, each icon size counted; lets
 // tests see that a picture is drawn only when needed.

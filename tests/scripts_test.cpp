@@ -1,0 +1,219 @@
+// The shell scripts as Debian's /bin/sh (dash) runs them: syntax, shellcheck,
+// argument handling, and the bounded waits for a window and a program's end.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kSource = QString::fromUtf8(KELVANE_SOURCE_DIR);
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+// Runs a command under dash (what /bin/sh is on Debian) with extra PATH
+// entries in front, and the environment changes given.
+Outcome runSh(const QStringList& args, const QString& pathFront = {},
+              const QList<QPair<QString, QString>>& env = {}, int timeoutMs = 30000) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    if (!pathFront.isEmpty()) e.insert("PATH", pathFront + ':' + e.value("PATH"));
+    for (const auto& [name, value] : env) {
+        if (value.isNull())
+            e.remove(name);
+        else
+            e.insert(name, value);
+    }
+    p.setProcessEnvironment(e);
+    p.start("dash", args);
+    Outcome r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.err = "timed out";
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+void writeExecutable(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+// Every shell script of the project, by path relative to the source folder.
+QStringList shellScripts() {
+    QStringList scripts;
+    for (const QString& name : QDir(kSource + "/scripts").entryList({"*.sh"}, QDir::Files))
+        scripts << "scripts/" + name;
+    scripts << "tests/xorg/start-xorg.sh"
+            << ".ci/run";
+    return scripts;
+}
+
+TEST(ShellScripts, ParseUnderDashAndPassShellcheck) {
+    const QStringList scripts = shellScripts();
+    ASSERT_TRUE(scripts.contains("scripts/build.sh"));
+    ASSERT_TRUE(scripts.contains("scripts/run.sh"));
+    ASSERT_FALSE(QStandardPaths::findExecutable("shellcheck").isEmpty())
+        << "shellcheck is missing (scripts/deps.sh installs it)";
+    for (const QString& script : scripts) {
+        SCOPED_TRACE(script.toStdString());
+        const QString path = kSource + '/' + script;
+        ASSERT_TRUE(QFile::exists(path));
+        const Outcome syntax = runSh({"-n", path});
+        EXPECT_EQ(syntax.status, 0) << syntax.err.toStdString();
+        QProcess check;
+        check.setWorkingDirectory(kSource);
+        check.start("shellcheck", {"-x", "-s", "sh", script});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    }
+}
+
+// build.sh with stand-ins for cmake and nproc that record how they were called.
+class BuildScript : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(bin_.isValid());
+        log_ = bin_.filePath("calls");
+        writeExecutable(bin_.filePath("cmake"),
+                        "#!/bin/sh\necho \"cmake $*\" >>\"" + log_.toUtf8() + "\"\n");
+        writeExecutable(bin_.filePath("nproc"), "#!/bin/sh\necho 3\n");
+    }
+    QStringList calls() const {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QTemporaryDir bin_;
+    QString log_;
+};
+
+TEST_F(BuildScript, ConfiguresAndBuildsTheFolderGiven) {
+    const QString top = QDir(kSource).canonicalPath();
+    const QString configure =
+        "cmake -S " + top + " -B %1 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo";
+    struct Case {
+        QStringList args;
+        QString configure, build;
+    } cases[] = {
+        {{}, configure.arg(top + "/build"), "cmake --build " + top + "/build -j3"},
+        {{"/elsewhere/b"}, configure.arg("/elsewhere/b"), "cmake --build /elsewhere/b -j3"},
+        {{"/elsewhere/b", "-DKELVANE_BENCH=OFF", "-DX=1"},
+         configure.arg("/elsewhere/b") + " -DKELVANE_BENCH=OFF -DX=1",
+         "cmake --build /elsewhere/b -j3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QFile::remove(log_);
+        const Outcome r = runSh(QStringList{kSource + "/scripts/build.sh"} + c.args, bin_.path());
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(calls().join('\n').toStdString(), (c.configure + '\n' + c.build).toStdString());
+    }
+}
+
+TEST(XorgStartScript, RefusesBadArgumentsWithStatus2) {
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    const QString script = kSource + "/tests/xorg/start-xorg.sh";
+    const QString unused = logs.filePath("unused");
+    struct Case {
+        QStringList args;
+        QString timeout;  // XORG_START_TIMEOUT; null leaves it unset
+        QString says;
+    } cases[] = {
+        {{}, {}, "usage"},
+        {{"--stop"}, {}, "usage"},
+        {{"--stop", "12x"}, {}, "process id"},
+        {{"--owner"}, {}, "--owner needs a process id"},
+        {{"--owner", "me", "auto", unused}, {}, "--owner needs a process id"},
+        {{"fifty", unused}, {}, "bad display number 'fifty'"},
+        {{"auto", unused}, "soon", "XORG_START_TIMEOUT"},
+        {{"auto", unused, "a", "b"}, {}, "usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r =
+            runSh(QStringList{script} + c.args, {}, {{"XORG_START_TIMEOUT", c.timeout}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_FALSE(QFile::exists(unused));
+    }
+}
+
+// The waits of scripts/x-window.sh, with a stand-in xdotool.
+class WindowWaits : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(bin_.isValid()); }
+    // Runs SNIPPET after sourcing x-window.sh; $p is a started "sleep N" or
+    // "exit N" child as PROCESS says.
+    Outcome run(const QString& process, const QString& snippet) {
+        const QString script = ". \"$1\"\n" + process + " &\np=$!\n" + snippet + "\n";
+        return runSh({"-c", script, "sh", kSource + "/scripts/x-window.sh"}, bin_.path());
+    }
+    void xdotoolFinds(const QByteArray& answer) {
+        writeExecutable(bin_.filePath("xdotool"),
+                        answer.isEmpty() ? QByteArray("#!/bin/sh\nexit 1\n")
+                                         : QByteArray("#!/bin/sh\necho ") + answer + "\n");
+    }
+    QTemporaryDir bin_;
+};
+
+TEST_F(WindowWaits, WindowIsFoundOrTheWaitEndsWithAReason) {
+    struct Case {
+        QByteArray xdotool;  // the window id it prints; empty: finds nothing
+        QString process;
+        int status;
+        QString out, says;
+    } cases[] = {
+        {"4242", "sleep 30", 0, "4242\n", ""},
+        {"", "sleep 30", 1, "", "the window '^Kelvane 1.4$' did not appear within 1 s"},
+        {"", "(exit 0)", 1, "", "the program ended before its window '^Kelvane 1.4$' appeared"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.process.toStdString() + " / " + c.xdotool.toStdString());
+        xdotoolFinds(c.xdotool);
+        const Outcome r = run(c.process,
+                              "s=0; wait_for_window '^Kelvane 1.4$' \"$p\" 1 || s=$?\n"
+                              "kill \"$p\" 2>/dev/null; exit $s");
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}
+
+TEST_F(WindowWaits, ExitStatusIsPassedOnOrTheWaitTimesOut) {
+    struct Case {
+        QString process;
+        int status;
+        QString says;
+    } cases[] = {
+        {"(exit 0)", 0, ""},
+        {"(sleep 0.3; exit 3)", 3, ""},
+        {"sleep 30", 124, "did not end within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.process.toStdString());
+        const Outcome r = run(c.process,
+                              "s=0; wait_for_exit \"$p\" 1 || s=$?\n"
+                              "kill \"$p\" 2>/dev/null; exit $s");
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}
+
+}  // namespace
