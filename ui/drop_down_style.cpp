@@ -1,6 +1,7 @@
 #include "ui/drop_down_style.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyleOption>
 
 namespace {
@@ -11,12 +12,13 @@ constexpr int kArrowWidth = 13;
 DropDownStyle::DropDownStyle(const QString& baseKey) : QProxyStyle(baseKey) {}
 
 DropDownStyle* DropDownStyle::instance() {
-    static DropDownStyle* style = [] {
-        auto* s = new DropDownStyle(QApplication::style()->name());
-        // Outlives every window: the application deletes it last.
-        s->setParent(qApp);
-        return s;
-    }();
+    // Owned by the application, so that it outlives every window; made anew
+    // should another application object follow.
+    static QPointer<DropDownStyle> style;
+    if (!style) {
+        style = new DropDownStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
     return style;
 }
 
