@@ -7,10 +7,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSessionManager>
 
 #include "tests/support/harness.h"
 
 namespace {
+
+// The session manager's request to save the session: the commit and save
+// signals, as the platform emits them before a log-off and at a checkpoint.
+void sessionManagerSaves() {
+    auto* manager = qApp->findChild<QSessionManager*>();
+    ASSERT_NE(manager, nullptr);
+    emit qApp->commitDataRequest(*manager);
+    emit qApp->saveStateRequest(*manager);
+}
 
 // What a session manager's end of session comes to in the running program:
 // once the session's data is saved, the manager tells the client to die and
@@ -36,6 +46,8 @@ TEST_P(SessionEnd, EndsWithoutWritingTheOptionsOrAskingAnything) {
     h.k().d24->setChecked(true);
     h.f().show();  // the lists' window is open too
 
+    sessionManagerSaves();
+    EXPECT_TRUE(h.k().isVisible());
     sessionManagerSaysDie();
 
     EXPECT_FALSE(h.k().isVisible());
@@ -50,7 +62,26 @@ TEST_P(SessionEnd, EndsWithoutWritingTheOptionsOrAskingAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SessionEnd,
-                         ::testing::Values(Folder::Writable, Folder::OptionsPathIsAFolder));
+                         ::testing::Values(Folder::Writable, Folder::OptionsPathIsAFolder),
+                         [](const auto& info) {
+                             return info.param == Folder::Writable ? "Writable"
+                                                                   : "OptionsPathIsAFolder";
+                         });
+
+// A checkpoint saves the session without ending it: the program runs on and
+// the user's close writes the options as ever.
+TEST(SessionCheckpoint, LeavesTheProgramRunningAndTheCloseWriting) {
+    Harness h;
+    h.start();
+    h.script.clear();
+    sessionManagerSaves();
+    EXPECT_TRUE(h.k().isVisible());
+    EXPECT_FALSE(QFile::exists(h.file("Kelvane.ini")));
+    h.k().d24->setChecked(true);
+    EXPECT_TRUE(h.close());
+    EXPECT_TRUE(h.readFile("Kelvane.ini").contains("24-bit=1"));
+    EXPECT_TRUE(h.script.seen.empty());
+}
 
 // The program's own end (after a close by the user) still writes once.
 TEST(SessionEndAfterClose, UsersCloseStillWritesOnce) {
