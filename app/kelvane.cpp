@@ -112,6 +112,12 @@ void TKelvane::setPageFromCode(int index) {
 }
 
 void TKelvane::closeEvent(QCloseEvent* e) {
+    if (systemEnds_) {
+        // Logging off or shutting down: nothing is written, nothing is asked.
+        e->accept();
+        emit programEnds();
+        return;
+    }
     bool closed = false;
     guarded([&] { closed = FormClose(); });
     if (closed) {
@@ -124,6 +130,8 @@ void TKelvane::closeEvent(QCloseEvent* e) {
 
 void TKelvane::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
+    // A press that a control passed on is not one on the window's surface.
+    if (childAt(p)) return;
     guarded([&] { FormMouseDown(e->button(), p.x(), p.y()); });
 }
 
@@ -140,10 +148,33 @@ int virtualKey(int qtKey) {
 }
 }  // namespace
 
+bool TKelvane::ownsWindowOf(QWidget* w) const {
+    QWidget* top = w->window();
+    while (top != this && top->windowType() == Qt::Popup && top->parentWidget())
+        top = top->parentWidget()->window();
+    return top == this;
+}
+
 bool TKelvane::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    // The session manager's end of a session reaches the program as a quit
+    // request while the window is still open; the program's own quit comes
+    // only after the window has closed.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        if (isVisible()) systemEnds_ = true;
+        return false;
+    }
+    if (!watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != this) return false;
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        target->window() == this) {
+        // Seen before any control: a press on the surface or the title
+        // picture starts a drag again, a press anywhere else ends it.
+        dragFromTitle_ = false;
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !ownsWindowOf(target)) return false;
+    const bool inPopup = target->window() != this;
     // A key press that nobody takes is offered to each parent in turn; act
     // on it only where it first arrived. Events are often built at the same
     // address, so the time stamp tells a new press from a passed-on one.
@@ -156,7 +187,7 @@ bool TKelvane::eventFilter(QObject* watched, QEvent* event) {
     lastKeyTarget_ = target;
     const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                            Qt::AltModifier | Qt::MetaModifier);
-    if (key->key() == Qt::Key_F4 && mods == Qt::AltModifier) {
+    if (key->key() == Qt::Key_F4 && mods == Qt::AltModifier && !inPopup) {
         // Where no window manager takes Alt+F4, the window closes itself.
         close();
         return true;

@@ -150,6 +150,12 @@ class TKelvane : public QWidget {
   private:
     void buildControls();
     void wireEvents();
+    // A widget of this window or of one of its pop-ups (a dropped-down list).
+    bool ownsWindowOf(QWidget* w) const;
+    // Only a press on the window's surface or the title picture starts a drag.
+    bool dragFromTitle_ = false;
+    // The system ends the program (log-off, shut-down): no close path runs.
+    bool systemEnds_ = false;
     QEvent* lastKey_ = nullptr;
     quint64 lastKeyTime_ = 0;
     QPointer<QWidget> lastKeyTarget_;

@@ -14,6 +14,7 @@
 #include "app/kelvane.h"
 #include "app/tpagecontrol.h"
 #include "ui/artwork.h"
+#include "ui/drop_down_style.h"
 #include "ui/lazy_picture.h"
 #include "ui/timage.h"
 
@@ -58,6 +59,7 @@ QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, 
     auto* box = place(new QComboBox(parent), parent, name, x, y, w, h);
     box->setFont(arial(11, false));
     box->setEditable(false);
+    box->setStyle(DropDownStyle::instance());
     box->setMaxVisibleItems(visible);
     if (hint) box->setToolTip(QString::fromUtf8(hint));
     return box;
@@ -284,6 +286,23 @@ void TKelvane::buildControls() {
     face.setColor(QPalette::Inactive, QPalette::HighlightedText,
                   face.color(QPalette::Active, QPalette::HighlightedText));
     Readme->setPalette(face);
+
+    // The thin border that the window keeps without its caption, on its
+    // outermost pixels and over every control.
+    const QRect edges[] = {{0, 0, width(), 1},
+                           {0, height() - 1, width(), 1},
+                           {0, 0, 1, height()},
+                           {width() - 1, 0, 1, height()}};
+    for (const QRect& edge : edges) {
+        auto* line = new QWidget(this);
+        line->setGeometry(edge);
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->setAutoFillBackground(true);
+        QPalette frame = line->palette();
+        frame.setColor(QPalette::Window, Qt::black);
+        line->setPalette(frame);
+        line->raise();
+    }
 
     // Tab order: pages, then each container's children in design order.
     chainTabOrder({PageControl1,

@@ -1,6 +1,8 @@
 #include "app/tmemo.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -47,7 +49,9 @@ void TMemo::Add(const QString& line) {
     updating_ = true;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(line + '\n');
+    // The user may have typed on the last line without ending it.
+    const bool lineOpen = !document()->lastBlock().text().isEmpty();
+    cursor.insertText((lineOpen ? QStringLiteral("\n") : QString()) + line + '\n');
     updating_ = false;
 }
 

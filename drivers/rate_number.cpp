@@ -3,6 +3,5 @@
 #include "platform/int_text.h"
 
 bool readRateNumber(const QString& text, std::int32_t& value) {
-    return readInt32(text, Int32Syntax{.bareX = true, .tabIsBlank = false, .hexBitPattern = true},
-                     value);
+    return readInt32(text, Int32Syntax::customRate(), value);
 }

@@ -71,9 +71,7 @@ std::optional<double> readDecimal(const QString& text) {
 
 bool readWholeNumber(const QString& text, int& value) {
     std::int32_t v = 0;
-    if (!readInt32(text, Int32Syntax{.bareX = true, .tabIsBlank = false, .hexBitPattern = false},
-                   v))
-        return false;
+    if (!readInt32(text, Int32Syntax::monitorNumber(), v)) return false;
     value = v;
     return true;
 }

@@ -15,8 +15,11 @@ bool readInt32(QStringView text, Int32Syntax syntax, std::int32_t& value) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && (text[i] == u' ' || (syntax.tabIsBlank && text[i] == u'\t'))) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    bool negative = false, sign = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        sign = true;
+        negative = text[i++] == u'-';
+    }
 
     int base = 10;
     if (i < n && (text[i] == u'$' || (syntax.bareX && (text[i] == u'x' || text[i] == u'X')))) {
@@ -28,7 +31,7 @@ bool readInt32(QStringView text, Int32Syntax syntax, std::int32_t& value) {
     }
     if (i == n) return false;
 
-    const bool pattern = base == 16 && syntax.hexBitPattern;
+    const bool pattern = base == 16 && syntax.hexBitPattern && (!sign || syntax.signNegatesPattern);
     const std::uint64_t limit = pattern ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
     std::uint64_t magnitude = 0;
     for (; i < n; ++i) {

@@ -13,6 +13,28 @@ struct Int32Syntax {
     // Hexadecimal digits may use all 32 bits and read as that bit pattern
     // ("$FFFFFFFF" is -1); otherwise they must fit the signed range too.
     bool hexBitPattern = true;
+    // A sign before such digits negates the pattern ("-$FFFFFFFF" is 1);
+    // otherwise it applies to the value as read, which must fit the signed
+    // range ("-$FFFFFFFF" is no number, "+$55" is 85).
+    bool signNegatesPattern = true;
+
+    // Integers of the options file; stored files may rely on the pattern.
+    static constexpr Int32Syntax optionsFile() {
+        return {
+            .bareX = false, .tabIsBlank = true, .hexBitPattern = true, .signNegatesPattern = true};
+    }
+    // A refresh rate the user adds.
+    static constexpr Int32Syntax customRate() {
+        return {
+            .bareX = true, .tabIsBlank = false, .hexBitPattern = true, .signNegatesPattern = false};
+    }
+    // Whole numbers of the monitor page.
+    static constexpr Int32Syntax monitorNumber() {
+        return {.bareX = true,
+                .tabIsBlank = false,
+                .hexBitPattern = false,
+                .signNegatesPattern = false};
+    }
 };
 
 // False when the text is not such a number or does not fit 32 bits.

@@ -141,8 +141,7 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 bool readProfileInteger(const QString& text, int& value) {
     std::int32_t v = 0;
-    if (!readInt32(text, Int32Syntax{.bareX = false, .tabIsBlank = true, .hexBitPattern = true}, v))
-        return false;
+    if (!readInt32(text, Int32Syntax::optionsFile(), v)) return false;
     value = v;
     return true;
 }

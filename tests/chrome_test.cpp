@@ -6,9 +6,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 
+#include "app/tpagecontrol.h"
 #include "tests/support/harness.h"
 #include "ui/timage.h"
 
@@ -86,12 +92,113 @@ TEST_F(Chrome, DragByTheTitlePictureMovesByThePointersDistance) {
     EXPECT_EQ(h.k().x(), start.x() + 20 - 5010);
 }
 
+// A title drag first, so that a stale origin would show as a leap.
+QPoint dragByTitle(TKelvane& k, QPoint grab, QPoint to) {
+    mouse(k.Image1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, grab);
+    mouse(k.Image1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    mouse(k.Image1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    return k.pos();
+}
+
 TEST_F(Chrome, DragStartingOnAnotherControlDoesNotMove) {
-    const QPoint start = h.k().pos();
-    mouse(h.k().Image3, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 1});
-    mouse(h.k().Image3, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {40, 40});
-    mouse(h.k().Image3, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {400, 400});
-    EXPECT_EQ(h.k().pos(), start);
+    TKelvane& k = h.k();
+    struct Start {
+        const char* what;
+        QWidget* control;
+        int page;     // the page brought to the front first
+        QPoint grab;  // in the control's coordinates
+    };
+    k.h1->setEnabled(false);
+    const Start starts[] = {
+        {"label under the rows", k.Label1, 0, {20, 5}},
+        {"empty area of a group box", k.GroupBox1, 0, {300, 150}},
+        {"caption of a group box", k.GroupBox5, 0, {20, 3}},
+        {"page background", k.TabSheet1, 0, {175, 300}},
+        {"disabled rate list", k.h1, 0, {10, 10}},
+        {"image button", k.Image3, 0, {1, 1}},
+        {"static text", k.StaticText6, 0, {5, 5}},
+        {"read-only info edit", k.DrvName, 0, {5, 5}},
+        {"page tab", k.PageControl1->tabBar(), 0, {10, 5}},
+        {"frame of the page control", k.PageControl1, 0, {1, 100}},
+        {"current resolution text", k.curr_res, 1, {5, 5}},
+        {"empty area of the monitor group", k.GroupBox2, 1, {100, 240}},
+        {"monitor page background", k.TabSheet2, 1, {400, 100}},
+        {"About panel", k.Panel1, 2, {3, 3}},
+        {"About picture", k.Image2, 2, {100, 100}},
+        {"manual view", k.Readme->viewport(), 3, {50, 50}},
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.what);
+        k.setPageFromCode(s.page);
+        const QPoint start = dragByTitle(k, {37, 11}, {47, 16});
+        const QPoint origin = k.DragOrigin;
+        mouse(s.control, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, s.grab);
+        for (int step = 1; step <= 4; ++step)
+            mouse(s.control, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton,
+                  s.grab + QPoint(10 * step, 10 * step));
+        mouse(s.control, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+              s.grab + QPoint(40, 40));
+        EXPECT_EQ(k.pos(), start);
+        EXPECT_EQ(k.DragOrigin, origin);
+    }
+}
+
+// A check box keeps the press; once the pointer leaves it, its moves reach
+// the window, which must not take them for a drag.
+TEST_F(Chrome, PressSlidingOffACheckBoxDoesNotMove) {
+    TKelvane& k = h.k();
+    QCheckBox* const boxes[] = {k.d8, k.c3, k.Instantswitch};
+    for (QCheckBox* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QPoint start = dragByTitle(k, {37, 11}, {47, 16});
+        const bool checked = box->isChecked();
+        mouse(box, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {5, 5});
+        for (int y = 10; y <= 45; y += 5)
+            mouse(box, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {5, y});
+        mouse(box, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {5, 45});
+        EXPECT_EQ(k.pos(), start);
+        EXPECT_EQ(k.DragOrigin, QPoint(37, 11));
+        EXPECT_EQ(box->isChecked(), checked);  // released off the box: no click
+    }
+}
+
+TEST_F(Chrome, DragByTheWindowsOwnSurfaceMoves) {
+    TKelvane& k = h.k();
+    dragByTitle(k, {37, 11}, {47, 16});
+    const QPoint start = k.pos();
+    // The strip right of the page control and the row below it are the window's own.
+    mouse(&k, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {499, 200});
+    EXPECT_EQ(k.DragOrigin, QPoint(499, 200));
+    mouse(&k, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {489, 230});
+    EXPECT_EQ(k.pos(), start + QPoint(-10, 30));
+    mouse(&k, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {489, 230});
+    mouse(&k, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {100, 372});
+    EXPECT_EQ(k.DragOrigin, QPoint(100, 372));
+}
+
+// The thin border that a captionless window keeps, drawn on its outermost pixels.
+TEST_F(Chrome, OnePixelBorderAroundTheWindow) {
+    TKelvane& k = h.k();
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        k.setPageFromCode(page);
+        const QImage shot = k.grab().toImage();
+        ASSERT_EQ(shot.size(), QSize(500, 373));
+        const QRgb border = shot.pixel(0, 0);
+        int off = 0;
+        for (int x = 0; x < 500; ++x) {
+            off += shot.pixel(x, 0) != border;
+            off += shot.pixel(x, 372) != border;
+        }
+        for (int y = 0; y < 373; ++y) {
+            off += shot.pixel(0, y) != border;
+            off += shot.pixel(499, y) != border;
+        }
+        EXPECT_EQ(off, 0);
+        EXPECT_EQ(QColor(border), QColor(Qt::black));
+        // One pixel only: the window's face shows just inside the right edge.
+        EXPECT_NE(shot.pixel(498, 200), border);
+    }
 }
 
 TEST_F(Chrome, HiddenSpotShowsTheListsOnARightClickOnly) {

@@ -99,8 +99,15 @@ TEST(DriverCustomRate, AcceptedTextIsStoredAsTyped) {
         {"2147483647", true},
         {"$7FFFFFFF", true},
         {"85", true},
-        // "-" negates the 32-bit pattern that hex digits give: -(-1) is 1.
-        {"-$FFFFFFFF", true},
+        // A sign applies to the number as it reads, hexadecimal too.
+        {"+$55", true},
+        {"+0x7FFFFFFF", true},
+        {"-$FFFFFFFF", false},
+        {"-$80000001", false},
+        {"-0xFFFFFFFE", false},
+        {"-$1", false},
+        {"+$80000000", false},
+        {"+$FFFFFFFF", false},
         {"0", false},
         {"-5", false},
         {"abc", false},

@@ -2,6 +2,7 @@
 // geometry, captions, hints and initial states, from one table.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -239,6 +242,67 @@ TEST_F(ControlTree, EditLimitsAndFonts) {
     EXPECT_TRUE(h.k().Readme->isReadOnly());
     EXPECT_EQ(h.k().Readme->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_FALSE(h.k().Readme->tabChangesFocus());
+}
+
+// Rows a dropped-down list shows at once.
+int visibleRows(QComboBox* box) {
+    QAbstractItemView* view = box->view();
+    const QRect area = view->viewport()->rect();
+    const int first = view->indexAt(area.topLeft() + QPoint(1, 1)).row();
+    int last = view->indexAt(QPoint(1, area.bottom() - 1)).row();
+    if (last < 0) last = box->count() - 1;  // the list ends above the bottom
+    return last - first + 1;
+}
+
+TEST_F(ControlTree, DroppedDownListsShowTheirDesignRowCount) {
+    TKelvane& k = h.k();
+    struct Case {
+        QComboBox* box;
+        int items;
+        int rows;
+    };
+    k.h1->setEnabled(true);
+    const Case cases[] = {
+        {k.ResolutionBox, 17, 12}, {k.ResolutionBox, 5, 5}, {k.HzBox, 17, 10},
+        {k.HzBox, 3, 3},           {k.h1, 17, 12},          {k.drivers, 17, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString() + " " + std::to_string(c.items));
+        c.box->clear();
+        for (int i = 0; i < c.items; ++i) c.box->addItem(QString("%1 item").arg(100 + i));
+        c.box->setCurrentIndex(0);
+        c.box->showPopup();
+        ASSERT_TRUE(c.box->view()->isVisible());
+        EXPECT_EQ(visibleRows(c.box), c.rows);
+        c.box->hidePopup();
+    }
+}
+
+// The depth list keeps its design width and still shows every depth text whole.
+TEST_F(ControlTree, DepthTextsFitTheDepthList) {
+    QComboBox* box = h.k().HzBox;
+    EXPECT_EQ(box->width(), 57);
+    const QFontMetrics metrics(box->font());
+    for (const char* text : {"8 bpp", "16 bpp", "24 bpp", "32 bpp"}) {
+        SCOPED_TRACE(text);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = false;
+        opt.frame = true;
+        opt.currentText = QString::fromLatin1(text);
+        opt.subControls = QStyle::SC_All;
+        QStyle* style = box->style();
+        // The label is drawn one pixel in from each side of the edit field.
+        const QRect field =
+            style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+                .adjusted(1, 0, -1, 0);
+        const QRect arrow =
+            style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+        EXPECT_LE(metrics.horizontalAdvance(opt.currentText), field.width());
+        EXPECT_GT(arrow.width(), 0);
+        EXPECT_LE(field.right(), arrow.left());
+        EXPECT_LE(arrow.right(), box->width() - 1);
+    }
 }
 
 // The order in which focus visits the controls of one container.

@@ -1,6 +1,7 @@
 // Ctrl+Alt+F9: the safe mode, reached from any control of the main window.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -141,6 +142,46 @@ TEST(SafeModeKey, OnlyCtrlAndAltWithF9AndShiftMayJoin) {
         QTest::keyClick(h.k().ResolutionBox, c.key, c.mods);
         EXPECT_EQ(h.display->changes.size(), c.acts ? 1u : 0u);
     }
+}
+
+// A dropped-down list is a pop-up window of its own; the hot key still works
+// while it has the keyboard, as it does in the window's other pop-ups.
+TEST(SafeModeKey, WorksWhileAListIsDroppedDown) {
+    Harness h;
+    startOn(h, modesMachine(kThreeSizes));
+    TKelvane& k = h.k();
+    const Qt::KeyboardModifiers withShift = kCtrlAlt | Qt::ShiftModifier;
+    struct Open {
+        const char* what;
+        QComboBox* box;
+        Qt::KeyboardModifiers mods;
+    };
+    k.h4->setEnabled(true);
+    const Open opens[] = {
+        {"resolution list, Ctrl+Shift+Alt", k.ResolutionBox, withShift},
+        {"resolution list, Ctrl+Alt", k.ResolutionBox, kCtrlAlt},
+        {"depth list", k.HzBox, kCtrlAlt},
+        {"driver list", k.drivers, withShift},
+        {"rate list", k.h4, kCtrlAlt},
+    };
+    for (const Open& o : opens) {
+        SCOPED_TRACE(o.what);
+        DEVMODE back{kFields, 1024, 768, 16, 0};
+        h.display->ChangeDisplaySettingsA(&back, 0);
+        h.display->changes.clear();
+        o.box->showPopup();
+        QWidget* list = o.box->view();
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_NE(list->window(), &k);
+        QTest::keyClick(list, Qt::Key_F9, o.mods);
+        EXPECT_EQ(requests(h), (std::vector<Request>{{640, 480, 16, 0, 0}}));
+        // Other keys stay the list's own.
+        h.display->changes.clear();
+        QTest::keyClick(list, Qt::Key_F9, Qt::AltModifier);
+        EXPECT_TRUE(h.display->changes.empty());
+        o.box->hidePopup();
+    }
+    EXPECT_TRUE(h.script.seen.empty()) << h.script.texts().join(" | ").toStdString();
 }
 
 // A dialog takes the keys while it is open: the hot key does not reach the

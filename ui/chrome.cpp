@@ -8,10 +8,13 @@
 
 void TKelvane::FormMouseDown(Qt::MouseButton, int x, int y) {
     DragOrigin = QPoint(x, y);
+    dragFromTitle_ = true;
 }
 
 void TKelvane::FormMouseMove(Qt::MouseButtons buttons, int x, int y) {
-    if (!(buttons & Qt::LeftButton)) return;
+    // Moves of a press that began on another control can still arrive here,
+    // passed on by a control that does not want them.
+    if (!dragFromTitle_ || !(buttons & Qt::LeftButton)) return;
     // The grabbed point stays under the pointer; nothing keeps the window on screen.
     move(this->x() + x - DragOrigin.x(), this->y());
     move(this->x(), this->y() + y - DragOrigin.y());
