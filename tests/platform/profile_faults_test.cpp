@@ -3,8 +3,6 @@
 // was, with no temporary file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,28 +15,9 @@
 
 #include "platform/errors.h"
 #include "platform/profile.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
-
-// Writes past `bytes` fail with EFBIG as on a full disk, while in scope.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit r = old_;
-        r.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-  private:
-    rlimit old_{};
-    sighandler_t oldHandler_{};
-};
 
 const QByteArray kOld =
     "[Frequencies]\r\n640,480=85 Hz\r\n; by hand\r\n[Options]\r\nSelected tab=1\r\n";
