@@ -1,5 +1,6 @@
 // Options file speed on a large hand-grown file: the ten reads of a start-up
-// and the ten writes of a close.
+// and the ten writes of a close, each through one read of the file
+// (TMemIniFile, as the window does) and through a read per entry (TIniFile).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -73,5 +74,52 @@ void BM_StartupReadPerEntry(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
 }
 BENCHMARK(BM_StartupReadPerEntry)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_StartupReadOnce(benchmark::State& state) {
+    const LargeFile file(std::size_t(state.range(0)) << 20);
+    for (auto _ : state) {
+        const TMemIniFile ini(file.path());
+        benchmark::DoNotOptimize(readTen(ini));
+    }
+    state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+BENCHMARK(BM_StartupReadOnce)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The writes of a close; every other iteration changes the page so that each
+// close has something to write.
+template <class Ini>
+void writeTen(Ini& ini, int tab) {
+    ini.WriteBool(kDepths, QStringLiteral("8-bit"), true);
+    ini.WriteBool(kDepths, QStringLiteral("16-bit"), true);
+    ini.WriteBool(kDepths, QStringLiteral("24-bit"), false);
+    ini.WriteBool(kDepths, QStringLiteral("32-bit"), true);
+    ini.WriteBool(kSwitches, QStringLiteral("Instant switch"), false);
+    ini.WriteBool(kSwitches, QStringLiteral("Confirm change"), true);
+    ini.WriteBool(kSwitches, QStringLiteral("Set as default"), false);
+    ini.WriteInteger(kOptions, QStringLiteral("Selected driver"), 0);
+    ini.WriteInteger(kOptions, QStringLiteral("Selected monitor"), 1);
+    ini.WriteInteger(kOptions, QStringLiteral("Selected tab"), tab);
+}
+
+void BM_CloseWritePerEntry(benchmark::State& state) {
+    const LargeFile file(std::size_t(state.range(0)) << 20);
+    int tab = 0;
+    for (auto _ : state) {
+        TIniFile ini(file.path());
+        writeTen(ini, tab ^= 1);
+    }
+}
+BENCHMARK(BM_CloseWritePerEntry)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_CloseWriteOnce(benchmark::State& state) {
+    const LargeFile file(std::size_t(state.range(0)) << 20);
+    int tab = 0;
+    for (auto _ : state) {
+        TMemIniFile ini(file.path());
+        writeTen(ini, tab ^= 1);
+        ini.UpdateFile();
+    }
+}
+BENCHMARK(BM_CloseWriteOnce)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

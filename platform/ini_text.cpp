@@ -58,7 +58,8 @@ Line classify(QByteArrayView text, qsizetype begin, qsizetype contentEnd, qsizet
 // costs one pass and no copies.
 class LineReader {
   public:
-    explicit LineReader(QByteArrayView text) : text_(text) {}
+    explicit LineReader(QByteArrayView text, qsizetype from = 0) : text_(text), pos_(from) {}
+    qsizetype pos() const { return pos_; }
     bool next(Line& line) {
         if (pos_ >= text_.size()) return false;
         const qsizetype nl = text_.indexOf('\n', pos_);
@@ -72,7 +73,7 @@ class LineReader {
 
   private:
     QByteArrayView text_;
-    qsizetype pos_ = 0;
+    qsizetype pos_;
 };
 
 // The line end of the file's first line that has one ("\n" for none).
@@ -104,15 +105,25 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
                                 std::string_view(b.data(), std::size_t(b.size())));
 }
 
-std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
-                                    QByteArrayView key) {
+qsizetype sectionBody(QByteArrayView text, QByteArrayView section) {
     LineReader lines(text);
+    Line header;
+    return seekSection(lines, section, header) ? lines.pos() : -1;
+}
+
+std::optional<QByteArray> findValueIn(QByteArrayView text, qsizetype body, QByteArrayView key) {
+    if (body < 0) return std::nullopt;
+    LineReader lines(text, body);
     Line line;
-    if (!seekSection(lines, section, line)) return std::nullopt;
     while (lines.next(line) && line.kind != Kind::Section)
         if (line.kind == Kind::Entry && sameName(line.name, key))
             return text.sliced(line.valueBegin, line.valueEnd - line.valueBegin).toByteArray();
     return std::nullopt;
+}
+
+std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
+                                    QByteArrayView key) {
+    return findValueIn(text, sectionBody(text, section), key);
 }
 
 bool canStore(QByteArrayView section, QByteArrayView key, QByteArrayView value) {

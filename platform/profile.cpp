@@ -267,7 +267,15 @@ TMemIniFile::TMemIniFile(const QString& fileName) : file_(fileName) {}
 QString TMemIniFile::ReadString(const QString& section, const QString& key,
                                 const QString& def) const {
     if (!text_) text_ = readAll(file_);
-    return readFrom(*text_, section, key, def);
+    const auto s = toAnsi(section), k = toAnsi(key);
+    if (!s || !k) return def;
+    auto known = std::find_if(sections_.begin(), sections_.end(),
+                              [&](const auto& entry) { return entry.first == *s; });
+    if (known == sections_.end())
+        known = sections_.insert(sections_.end(), {*s, ini::sectionBody(*text_, *s)});
+    const auto value = ini::findValueIn(*text_, known->second, *k);
+    return value ? cp1252::decode(std::string_view(value->constData(), std::size_t(value->size())))
+                 : def;
 }
 
 int TMemIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -308,6 +316,7 @@ void TMemIniFile::UpdateFile() {
     pending_.clear();
     // Later reads see what is now in the file.
     text_ = std::move(written);
+    sections_.clear();
 }
 
 bool readProfileInteger(const QString& text, int& value) {

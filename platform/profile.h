@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Copies the value (or def) into buf, NUL-terminated and cut to size - 1;
@@ -60,6 +61,8 @@ class TMemIniFile {
     };
     QString file_;
     mutable std::optional<QByteArray> text_;
+    // Sections already looked up in text_, with where their lines start.
+    mutable std::vector<std::pair<QByteArray, qsizetype>> sections_;
     std::vector<Entry> pending_;
     bool unstorable_ = false;
 };
