@@ -264,3 +264,14 @@ TEST_F(ProfileFaults, DanglingLinkCreatesItsTarget) {
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contents(target), "[Options]\nSelected tab=13\nSelected monitor=12\n");
 }
+
+// In place, a shorter text leaves no stale tail behind.
+TEST_F(ProfileFaults, ShrinkingInPlaceCutsTheOldTail) {
+    const QString path = ro() + "/Kelvane.ini";
+    put(path, "[Options]\r\nSelected tab=123456789\r\nSelected monitor=123456\r\n; end\r\n");
+    ASSERT_EQ(::chmod(bytes(ro()).constData(), 0555), 0);
+    const HeldFile before(path);
+    EXPECT_EQ(writeBoth(Writer::Update, path), "");
+    EXPECT_FALSE(before.replaced());
+    EXPECT_EQ(contents(path), "[Options]\r\nSelected tab=13\r\nSelected monitor=12\r\n; end\r\n");
+}
