@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
+#include "app/file_locations.h"
 #include "app/form2.h"
 #include "app/kelvane.h"
 #include "app/startup.h"
@@ -23,11 +25,21 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     const QString exePath = QCoreApplication::applicationFilePath();
     const QString exeDir = exePath.left(exePath.lastIndexOf('/') + 1);
 
+    // Compared as the real folder, as the executable's own path is.
+    const QString installBinDir =
+        QFileInfo(QStringLiteral(KELVANE_INSTALL_BINDIR)).canonicalFilePath();
+    const FileLocations files =
+        chooseFileLocations({exeDir, qEnvironmentVariable("XDG_CONFIG_HOME"),
+                             qEnvironmentVariable("HOME"), installBinDir},
+                            systemFolderProbe());
+    // A failure shows up as the registry's and the options file's own errors.
+    if (!files.portable) makePrivateFolder(files.folder);
+
     Dialogs dialogs;
-    RegStore registry(exeDir + QStringLiteral("system.reg"));
+    RegStore registry(files.registry());
     std::unique_ptr<IDisplay> display = makeDisplay(registry);
     DesktopShell shell;
-    Services svc{registry, *display, shell, dialogs, exePath, QDir::currentPath()};
+    Services svc{registry, *display, shell, dialogs, exePath, QDir::currentPath(), files.folder};
 
     // A registry file that does not parse is reported once and left as it is.
     if (!registry.loadError().isEmpty()) dialogs.error(nullptr, registry.loadError());

@@ -28,6 +28,8 @@ class TForm2 : public QWidget {
     // Options file (app/options.cpp).
     void ReadIni();
     void WriteIni();
+    // Set while the last close could not write the options file.
+    bool optionsWriteFailed = false;
     // Display modes (modes/).
     void GetsupportedRes();
     void SetResolution(int width, int height, int depth);

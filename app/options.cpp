@@ -1,5 +1,5 @@
-// The options file beside the executable: read once at start-up, written at
-// every close of the main window.
+// The options file: read once at start-up, written at every close of the
+// main window, each time in one go.
 #include <QCheckBox>
 #include <QComboBox>
 
@@ -23,7 +23,8 @@ void selectSaved(QComboBox* list, int index) {
 }  // namespace
 
 void TForm2::ReadIni() {
-    const TIniFile ini(svc.iniPath());
+    // One read of the file serves every entry, however large the file grows.
+    const TMemIniFile ini(svc.iniPath());
     TKelvane& k = Kelvane;
 
     // A box whose state changes runs its click handler, so the depth rule
@@ -49,7 +50,9 @@ void TForm2::ReadIni() {
 }
 
 void TForm2::WriteIni() {
-    TIniFile ini(svc.iniPath());
+    // All ten entries reach the file in one replacement, so a failure leaves
+    // the file exactly as it was.
+    TMemIniFile ini(svc.iniPath());
     const TKelvane& k = Kelvane;
     ini.WriteBool(kDepths, QStringLiteral("8-bit"), k.d8->isChecked());
     ini.WriteBool(kDepths, QStringLiteral("16-bit"), k.d16->isChecked());
@@ -61,4 +64,5 @@ void TForm2::WriteIni() {
     ini.WriteInteger(kOptions, QStringLiteral("Selected driver"), k.drivers->currentIndex());
     ini.WriteInteger(kOptions, QStringLiteral("Selected monitor"), k.monitors->currentIndex());
     ini.WriteInteger(kOptions, QStringLiteral("Selected tab"), k.PageControl1->activePageIndex());
+    ini.UpdateFile();
 }

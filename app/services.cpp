@@ -9,5 +9,5 @@ QString Services::exeDir() const {
 }
 
 QString Services::iniPath() const {
-    return exeDir() + QStringLiteral("Kelvane.ini");
+    return (filesDir.isEmpty() ? exeDir() : filesDir) + QStringLiteral("Kelvane.ini");
 }

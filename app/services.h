@@ -13,11 +13,14 @@ struct Services {
     IDisplay& display;
     IShell& shell;
     Dialogs& dialogs;
-    // Full path of the running executable: its folder holds Kelvane.ini, and
-    // its file carries the version record.
+    // Full path of the running executable: its file carries the version
+    // record.
     QString exePath;
     // Folder the manual "Kelvane.rtf" is looked up in (the working directory).
     QString workDir;
+    // Folder that holds Kelvane.ini, ending in '/'; the executable's folder
+    // when empty.
+    QString filesDir = {};
 
     QString exeDir() const;
     QString iniPath() const;

@@ -87,6 +87,11 @@ void TKelvane::Autostart() {
 }
 
 bool TKelvane::FormClose() {
-    Form2->WriteIni();
+    // A write that failed once would trap the user in a window that can never
+    // close: the close right after a failed write ends without writing.
+    if (Form2->optionsWriteFailed) return true;
+    Form2->optionsWriteFailed = true;
+    Form2->WriteIni();  // throws when the file cannot be written
+    Form2->optionsWriteFailed = false;
     return true;
 }

@@ -1,7 +1,6 @@
 #include "platform/ini_text.h"
 
 #include <string_view>
-#include <vector>
 
 #include "platform/cp1252.h"
 
@@ -55,46 +54,40 @@ Line classify(QByteArrayView text, qsizetype begin, qsizetype contentEnd, qsizet
     return line;
 }
 
-std::vector<Line> splitLines(QByteArrayView text) {
-    std::vector<Line> lines;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        const qsizetype nl = text.indexOf('\n', pos);
-        qsizetype contentEnd = nl < 0 ? text.size() : nl;
-        const qsizetype end = nl < 0 ? text.size() : nl + 1;
-        if (nl >= 0 && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
-        lines.push_back(classify(text, pos, contentEnd, end));
-        pos = end;
+// Walks the text line by line without keeping the lines, so a large file
+// costs one pass and no copies.
+class LineReader {
+  public:
+    explicit LineReader(QByteArrayView text, qsizetype from = 0) : text_(text), pos_(from) {}
+    qsizetype pos() const { return pos_; }
+    bool next(Line& line) {
+        if (pos_ >= text_.size()) return false;
+        const qsizetype nl = text_.indexOf('\n', pos_);
+        qsizetype contentEnd = nl < 0 ? text_.size() : nl;
+        const qsizetype end = nl < 0 ? text_.size() : nl + 1;
+        if (nl >= 0 && contentEnd > pos_ && text_[contentEnd - 1] == '\r') --contentEnd;
+        line = classify(text_, pos_, contentEnd, end);
+        pos_ = end;
+        return true;
     }
-    return lines;
+
+  private:
+    QByteArrayView text_;
+    qsizetype pos_;
+};
+
+// The line end of the file's first line that has one ("\n" for none).
+QByteArray lineEndOf(QByteArrayView text) {
+    const qsizetype nl = text.indexOf('\n');
+    return nl > 0 && text[nl - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
 }
 
-QByteArray lineEndOf(QByteArrayView text, const std::vector<Line>& lines) {
-    for (const Line& l : lines)
-        if (l.end > l.contentEnd)
-            return text.sliced(l.contentEnd, l.end - l.contentEnd).toByteArray();
-    return "\n";
-}
-
-// Index of the first section named `section`, or lines.size().
-std::size_t findSection(const std::vector<Line>& lines, QByteArrayView section) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Kind::Section && sameName(lines[i].name, section)) return i;
-    return lines.size();
-}
-
-// One past the last line of the section whose header is at `header`.
-std::size_t sectionEnd(const std::vector<Line>& lines, std::size_t header) {
-    std::size_t i = header + 1;
-    while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
-    return i;
-}
-
-std::size_t findEntry(const std::vector<Line>& lines, std::size_t from, std::size_t to,
-                      QByteArrayView key) {
-    for (std::size_t i = from; i < to; ++i)
-        if (lines[i].kind == Kind::Entry && sameName(lines[i].name, key)) return i;
-    return to;
+// Moves the reader past the header of the first section named `section`;
+// false when there is none.
+bool seekSection(LineReader& lines, QByteArrayView section, Line& header) {
+    while (lines.next(header))
+        if (header.kind == Kind::Section && sameName(header.name, section)) return true;
+    return false;
 }
 
 }  // namespace
@@ -112,15 +105,25 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
                                 std::string_view(b.data(), std::size_t(b.size())));
 }
 
+qsizetype sectionBody(QByteArrayView text, QByteArrayView section) {
+    LineReader lines(text);
+    Line header;
+    return seekSection(lines, section, header) ? lines.pos() : -1;
+}
+
+std::optional<QByteArray> findValueIn(QByteArrayView text, qsizetype body, QByteArrayView key) {
+    if (body < 0) return std::nullopt;
+    LineReader lines(text, body);
+    Line line;
+    while (lines.next(line) && line.kind != Kind::Section)
+        if (line.kind == Kind::Entry && sameName(line.name, key))
+            return text.sliced(line.valueBegin, line.valueEnd - line.valueBegin).toByteArray();
+    return std::nullopt;
+}
+
 std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
                                     QByteArrayView key) {
-    const std::vector<Line> lines = splitLines(text);
-    const std::size_t s = findSection(lines, section);
-    if (s == lines.size()) return std::nullopt;
-    const std::size_t end = sectionEnd(lines, s);
-    const std::size_t e = findEntry(lines, s + 1, end, key);
-    if (e == end) return std::nullopt;
-    return text.sliced(lines[e].valueBegin, lines[e].valueEnd - lines[e].valueBegin).toByteArray();
+    return findValueIn(text, sectionBody(text, section), key);
 }
 
 bool canStore(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -133,33 +136,32 @@ bool canStore(QByteArrayView section, QByteArrayView key, QByteArrayView value) 
 
 QByteArray setValue(QByteArrayView text, QByteArrayView section, QByteArrayView key,
                     QByteArrayView value) {
-    const std::vector<Line> lines = splitLines(text);
-    const QByteArray eol = lineEndOf(text, lines);
+    const QByteArray eol = lineEndOf(text);
     const QByteArray entry = key.toByteArray() + '=' + value.toByteArray();
     QByteArray out = text.toByteArray();
 
-    const std::size_t s = findSection(lines, section);
-    if (s == lines.size()) {
+    LineReader lines(text);
+    Line anchor;
+    if (!seekSection(lines, section, anchor)) {
         if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
         out += '[' + section.toByteArray() + ']' + eol + entry + eol;
         return out;
     }
-    const std::size_t end = sectionEnd(lines, s);
-    const std::size_t e = findEntry(lines, s + 1, end, key);
-    if (e != end) {
-        const Line& l = lines[e];
-        if (text.sliced(l.valueBegin, l.valueEnd - l.valueBegin) != trimmed(value))
-            out.replace(l.valueBegin, l.valueEnd - l.valueBegin, value.toByteArray());
-        return out;
+    // A missing key goes after the section's last line that is neither blank
+    // nor a comment (its header when it has none).
+    Line line;
+    while (lines.next(line) && line.kind != Kind::Section) {
+        if (line.kind == Kind::Entry && sameName(line.name, key)) {
+            if (text.sliced(line.valueBegin, line.valueEnd - line.valueBegin) != trimmed(value))
+                out.replace(line.valueBegin, line.valueEnd - line.valueBegin, value.toByteArray());
+            return out;
+        }
+        if (line.kind != Kind::Blank && line.kind != Kind::Comment) anchor = line;
     }
-    std::size_t anchor = end - 1;
-    while (anchor > s && (lines[anchor].kind == Kind::Blank || lines[anchor].kind == Kind::Comment))
-        --anchor;
-    const Line& a = lines[anchor];
-    if (a.end == a.contentEnd)  // the file's last line, without a line end
-        out.insert(a.end, eol + entry);
+    if (anchor.end == anchor.contentEnd)  // the file's last line, without a line end
+        out.insert(anchor.end, eol + entry);
     else
-        out.insert(a.end, entry + eol);
+        out.insert(anchor.end, entry + eol);
     return out;
 }
 

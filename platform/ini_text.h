@@ -20,6 +20,12 @@ bool sameName(QByteArrayView a, QByteArrayView b);
 
 std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
                                     QByteArrayView key);
+// The same in two steps, so that several keys of one section cost one search
+// for the section: the offset just past the header line of the first section
+// named `section` (-1 when there is none), and the entry `key` of the section
+// whose lines start there.
+qsizetype sectionBody(QByteArrayView text, QByteArrayView section);
+std::optional<QByteArray> findValueIn(QByteArrayView text, qsizetype body, QByteArrayView key);
 
 // False for names or values that could not be read back as written: line
 // breaks or NULs anywhere, "=" in the key or a key starting with "[" or ";",

@@ -19,7 +19,8 @@ for target in "$dir"/tests/fuzz/*_fuzz; do
     work=$(mktemp -d)
     [ -d "$top/tests/fuzz/corpus/$name" ] && cp -r "$top/tests/fuzz/corpus/$name/." "$work/"
     echo "== fuzzing $name for ${seconds}s"
-    if ! QT_QPA_PLATFORM=offscreen "$target" -max_total_time="$seconds" -print_final_stats=1 \
+    # An input that takes seconds is a hang (a reader stuck in a loop): report it.
+    if ! QT_QPA_PLATFORM=offscreen "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$dir/$name-" "$work" 2>"$dir/$name.log"; then
         echo "fuzzer $name failed; see $dir/$name.log" >&2
         tail -n 30 "$dir/$name.log" >&2

@@ -1,7 +1,12 @@
 // The About page's version text and web link, and the Manual page.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTextEdit>
+#include <functional>
 
 #include "tests/support/harness.h"
 #include "ui/timage.h"
@@ -83,6 +88,59 @@ TEST(Manual, TheShippedManualLoads) {
     EXPECT_TRUE(h.k().Readme->toPlainText().contains("Ctrl+Shift+Alt+F9"));
     // The page opens at the beginning of the manual.
     EXPECT_EQ(h.k().Readme->textCursor().position(), 0);
+}
+
+// Only a regular file of at most 16 MB is a manual; anything else gets the
+// message at once, and start-up goes on.
+TEST(Manual, OnlyRegularFilesOfBoundedSizeLoad) {
+    struct OddCase {
+        const char* name;
+        std::function<void(Harness&)> make;
+        bool loads;
+    };
+    auto sized = [](Harness& h, qint64 size) {
+        QFile f(h.file("Kelvane.rtf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Sparse manual");
+        ASSERT_TRUE(f.resize(size));
+    };
+    const OddCase cases[] = {
+        {"FIFO",
+         [](Harness& h) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(h.file("Kelvane.rtf")).constData(), 0600), 0);
+         },
+         false},
+        {"link to /dev/zero",
+         [](Harness& h) { ASSERT_TRUE(QFile::link("/dev/zero", h.file("Kelvane.rtf"))); }, false},
+        {"folder", [](Harness& h) { ASSERT_TRUE(QDir(h.dir()).mkdir("Kelvane.rtf")); }, false},
+        {"one byte over 16 MB", [&](Harness& h) { sized(h, (qint64(16) << 20) + 1); }, false},
+        {"unreadable file",
+         [](Harness& h) {
+             h.writeFile("Kelvane.rtf", "Sparse manual");
+             ::chmod(QFile::encodeName(h.file("Kelvane.rtf")).constData(), 0);
+         },
+         // root reads it regardless
+         ::geteuid() == 0},
+        {"link to a regular file",
+         [](Harness& h) {
+             h.writeFile("real.rtf", "{\\rtf1\\ansi Sparse manual\\par}");
+             ASSERT_TRUE(QFile::link(h.file("real.rtf"), h.file("Kelvane.rtf")));
+         },
+         true},
+        {"a manual of 64 kB", [&](Harness& h) { sized(h, 64 << 10); }, true},
+    };
+    for (const OddCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.withManual = false;
+        c.make(h);
+        ::alarm(60);  // a start-up held by the file ends the test run
+        h.start();
+        ::alarm(0);
+        EXPECT_EQ(h.script.texts().count("Loading Kelvane.rtf failed!"), c.loads ? 0 : 1);
+        EXPECT_EQ(h.k().Readme->toPlainText().startsWith("Sparse manual"), c.loads);
+        EXPECT_TRUE(h.k().KeyPreview);
+    }
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <optional>
 
 #include "app/tpagecontrol.h"
 #include "platform/profile.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -286,13 +289,23 @@ TEST(OptionsFile, TwoRunsWithoutChangesLeaveTheFileAsItWas) {
     }
 }
 
+std::optional<QByteArray> regularFile(const QString& path) {
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
 class OptionsWriteFailure : public ::testing::Test {
   protected:
     void TearDown() override { ::chmod(QFile::encodeName(h.dir()).constData(), 0700); }
-    // A close that cannot write shows the error and keeps the window open;
-    // the next close, once the file can be written, tries again and succeeds.
-    void closeFailsThenSucceeds(const std::function<void()>& repair) {
+    // A close that cannot write shows the error and keeps the window open with
+    // its state, the file as it was; the close right after it ends the program
+    // without writing, even once the file could be written.
+    void closeFailsThenEnds(const std::function<void()>& fault,
+                            const std::function<void()>& repair) {
+        const std::optional<QByteArray> before = regularFile(h.file("Kelvane.ini"));
         h.k().monitors->setCurrentIndex(1);
+        fault();
         EXPECT_FALSE(h.close());
         ASSERT_EQ(h.script.seen.size(), 1u);
         const SeenDialog& box = h.script.seen[0];
@@ -301,15 +314,13 @@ class OptionsWriteFailure : public ::testing::Test {
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_TRUE(h.k().isVisible());
         EXPECT_EQ(h.k().monitors->currentIndex(), 1);
-
-        EXPECT_FALSE(h.close());
-        EXPECT_EQ(h.script.seen.size(), 2u);
+        EXPECT_EQ(regularFile(h.file("Kelvane.ini")), before) << "the old file stays byte for byte";
 
         repair();
         EXPECT_TRUE(h.close());
-        EXPECT_EQ(h.script.seen.size(), 2u);
-        const TIniFile ini(h.file("Kelvane.ini"));
-        EXPECT_EQ(ini.ReadInteger("Options", "Selected monitor", -7), 1);
+        EXPECT_EQ(h.script.seen.size(), 1u);
+        EXPECT_FALSE(h.k().isVisible());
+        EXPECT_EQ(regularFile(h.file("Kelvane.ini")), before) << "the second close writes nothing";
     }
     Harness h;
 };
@@ -317,8 +328,8 @@ class OptionsWriteFailure : public ::testing::Test {
 TEST_F(OptionsWriteFailure, ReadOnlyFolder) {
     h.writeRegistry(kMachine);
     h.start();
-    ASSERT_EQ(::chmod(QFile::encodeName(h.dir()).constData(), 0555), 0);
-    closeFailsThenSucceeds([&] { ::chmod(QFile::encodeName(h.dir()).constData(), 0700); });
+    closeFailsThenEnds([&] { ::chmod(QFile::encodeName(h.dir()).constData(), 0555); },
+                       [&] { ::chmod(QFile::encodeName(h.dir()).constData(), 0700); });
 }
 
 TEST_F(OptionsWriteFailure, OptionsPathIsAFolder) {
@@ -326,7 +337,36 @@ TEST_F(OptionsWriteFailure, OptionsPathIsAFolder) {
     ASSERT_TRUE(QDir(h.dir()).mkdir("Kelvane.ini"));
     h.start();
     expectState(h, kDesign, "unreadable file");
-    closeFailsThenSucceeds([&] { ASSERT_TRUE(QDir(h.file("Kelvane.ini")).removeRecursively()); });
+    closeFailsThenEnds([] {},
+                       [&] { ASSERT_TRUE(QDir(h.file("Kelvane.ini")).removeRecursively()); });
+}
+
+TEST_F(OptionsWriteFailure, FullDiskKeepsTheHandWrittenFile) {
+    const QByteArray handWritten =
+        "[Frequencies]\r\n800,600=85 Hz\r\n1024,768=Optimal\r\n[Options]\r\nSelected tab=2\r\n";
+    h.writeRegistry(kMachine);
+    h.writeFile("Kelvane.ini", handWritten);
+    h.start();
+    std::optional<FileSizeLimit> full;
+    closeFailsThenEnds([&] { full.emplace(rlim_t(handWritten.size())); }, [&] { full.reset(); });
+}
+
+// The folder takes no new file, but the file itself can be written.
+TEST(OptionsFile, ReadOnlyFolderWithWritableFileIsWrittenInPlace) {
+    Harness h;
+    h.writeRegistry(kMachine);
+    h.writeFile("Kelvane.ini", "[Frequencies]\r\n800,600=85 Hz\r\n");
+    h.start();
+    h.k().monitors->setCurrentIndex(1);
+    ASSERT_EQ(::chmod(QFile::encodeName(h.dir()).constData(), 0555), 0);
+    const bool closed = h.close();
+    ::chmod(QFile::encodeName(h.dir()).constData(), 0700);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(h.script.seen.empty()) << h.script.texts().join('|').toStdString();
+    const QByteArray after = h.readFile("Kelvane.ini");
+    EXPECT_TRUE(after.startsWith("[Frequencies]\r\n800,600=85 Hz\r\n[Enabled bitdepths]\r\n"))
+        << after.toStdString();
+    EXPECT_EQ(TIniFile(h.file("Kelvane.ini")).ReadInteger("Options", "Selected monitor", -7), 1);
 }
 
 }  // namespace

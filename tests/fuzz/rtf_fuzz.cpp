@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the manual reader: it must neither crash, hang
-// nor leave the document in a state that Qt rejects.
+// nor leave the document in a state that Qt rejects. scripts/fuzz.sh gives
+// each input 10 s, so a hang is reported like a crash.
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <cstddef>

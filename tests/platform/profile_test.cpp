@@ -250,12 +250,18 @@ TEST_F(ProfileFile, SecondIdenticalWriteKeepsEveryByte) {
     EXPECT_EQ(get(), first);
 }
 
+// A read-only folder with a writable file in it is written in place (see
+// profile_faults_test.cpp); without a file, or with a read-only one, it fails.
 TEST_F(ProfileFile, ReadOnlyFolderFailsWithThePath) {
     for (bool fileExists : {false, true}) {
-        SCOPED_TRACE(fileExists ? "file exists" : "no file");
+        SCOPED_TRACE(fileExists ? "read-only file" : "no file");
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        ::chmod(pathBytes().constData(), 0600);
         QFile::remove(path());
-        if (fileExists) put("[Options]\nSelected tab=1\n");
+        if (fileExists) {
+            put("[Options]\nSelected tab=1\n");
+            ASSERT_EQ(::chmod(pathBytes().constData(), 0444), 0);
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
         TIniFile ini(path());
         EXPECT_EQ(writeError(ini), "Unable to write to " + path().toStdString());
