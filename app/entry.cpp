@@ -26,8 +26,11 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     const QString exeDir = exePath.left(exePath.lastIndexOf('/') + 1);
 
     // Compared as the real folder, as the executable's own path is.
+    const bool installedHere =
+        QFileInfo(exeDir + QStringLiteral(KELVANE_MANUAL_FROM_BIN "/Kelvane.rtf")).isFile();
     const QString installBinDir =
-        QFileInfo(QStringLiteral(KELVANE_INSTALL_BINDIR)).canonicalFilePath();
+        installedHere ? exeDir
+                      : QFileInfo(QStringLiteral(KELVANE_INSTALL_BINDIR)).canonicalFilePath();
     const FileLocations files =
         chooseFileLocations({exeDir, qEnvironmentVariable("XDG_CONFIG_HOME"),
                              qEnvironmentVariable("HOME"), installBinDir},

@@ -119,13 +119,12 @@ status=0
 wait_for_exit "$app" 30 || status=$?
 [ "$status" -eq 124 ] || app=
 [ "$status" -eq 0 ] || { cat "$work/program.log" >&2; fail "the program did not close cleanly after Alt+F4 (status $status)"; }
-if [ -f "$beside/Kelvane.ini" ]; then
-    echo "Closed; options written to $beside/Kelvane.ini"
-elif [ -f "$work/home/.config/kelvane/Kelvane.ini" ]; then
-    echo "Closed; options written to ~/.config/kelvane/Kelvane.ini"
-else
-    fail "the program closed without writing Kelvane.ini"
-fi
+# An installed program keeps its files out of the system's bin folder.
+for f in system.reg Kelvane.ini; do
+    [ ! -e "$beside/$f" ] || fail "the installed program wrote $beside/$f"
+    [ -f "$work/home/.config/kelvane/$f" ] || fail "the program closed without writing ~/.config/kelvane/$f"
+done
+echo "Closed; its files are in ~/.config/kelvane"
 
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y kelvane >"$work/apt.log" 2>&1 ||
     { tail -n 20 "$work/apt.log" >&2; fail "apt-get remove kelvane failed"; }
