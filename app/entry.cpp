@@ -24,7 +24,7 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     const QString exeDir = exePath.left(exePath.lastIndexOf('/') + 1);
 
     Dialogs dialogs;
-    RegStore registry(exeDir + QStringLiteral("system.reg"));
+    RegStore registry(exeDir + QStringLiteral("system.reg"), firstStartMachine);
     std::unique_ptr<IDisplay> display = makeDisplay(registry);
     DesktopShell shell;
     Services svc{registry, *display, shell, dialogs, exePath, QDir::currentPath()};

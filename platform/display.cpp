@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "platform/default_machine.h"
 #include "platform/display_sim.h"
 #include "platform/display_xrandr.h"
 #include "platform/registry.h"
@@ -57,12 +58,27 @@ bool writeStoredDisplayMode(RegStore& store, const StoredDisplayMode& mode) {
     }
 }
 
+namespace {
+
+// Only a program that draws through X may move the X screen: under the
+// offscreen or Wayland platforms a set DISPLAY belongs to someone else.
+bool drawsThroughX() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+           QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+}  // namespace
+
 std::unique_ptr<IDisplay> makeDisplay(RegStore& store) {
-    // Only a program that draws through X may move the X screen: under the
-    // offscreen or Wayland platforms a set DISPLAY belongs to someone else.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-        QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (drawsThroughX()) {
         if (auto xrandr = XRandRDisplay::open(store)) return xrandr;
     }
     return std::make_unique<SimulatedDisplay>(store);
+}
+
+std::string firstStartMachine() {
+    if (drawsThroughX()) {
+        if (const auto facts = XRandRDisplay::readFacts()) return machineRegistryFor(*facts);
+    }
+    return defaultMachineRegistry();
 }
