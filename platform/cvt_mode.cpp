@@ -33,7 +33,9 @@ std::optional<GeneratedMode> cvtMode(std::uint32_t width, std::uint32_t height, 
     const bool sane = m.width == width && m.height == height && m.dotClock > 0 &&
                       m.hSyncStart >= m.width && m.hSyncEnd > m.hSyncStart &&
                       m.hTotal > m.hSyncEnd && m.vSyncStart >= m.height &&
-                      m.vSyncEnd > m.vSyncStart && m.vTotal > m.vSyncEnd;
+                      m.vSyncEnd > m.vSyncStart && m.vTotal > m.vSyncEnd &&
+                      // Past what the formula can reach its clock wraps around.
+                      std::fabs(m.refresh() - rate) <= 1.0;
     if (!sane) return std::nullopt;
     char name[64];
     std::snprintf(name, sizeof name, "%ux%u_%.2f", width, height, rate);
