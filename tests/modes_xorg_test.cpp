@@ -337,17 +337,20 @@ TEST_P(XorgRates, TheServerShowsTheRateOfTheDriverEntry) {
     const OutputMode now = currentMode();
     EXPECT_TRUE(now.name.startsWith(c.shownSize + (c.createdName.isEmpty() ? "" : "_")))
         << now.name.toStdString();
-    if (c.refresh > 0)
+    if (c.refresh > 0) {
         EXPECT_NEAR(now.refresh, c.refresh, 1.0) << now.name.toStdString();
-    else
+    } else {
         EXPECT_TRUE(now.preferred) << now.name.toStdString();
+    }
     if (c.createdName.isEmpty()) {
         EXPECT_EQ(int(outputModes().size()), modesBefore) << "a mode was made";
     } else {
         EXPECT_EQ(now.name, c.createdName);
         EXPECT_EQ(int(outputModes().size()), modesBefore + 1);
     }
-    if (!c.messages.isEmpty()) EXPECT_EQ(now.id, before.id) << "the screen must stay";
+    if (!c.messages.isEmpty()) {
+        EXPECT_EQ(now.id, before.id) << "the screen must stay";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, XorgRates, ::testing::ValuesIn(kRateCases),

@@ -126,7 +126,9 @@ TEST_P(ModeChoiceTable, Picks) {
             char name[32];
             std::snprintf(name, sizeof name, "%ux%u_%.2f", c.width, c.height, c.generatedHz);
             EXPECT_EQ(m.name, name);
-            if (c.ranges) EXPECT_TRUE(c.ranges->allows(m.horizontalKHz(), m.refresh()));
+            if (c.ranges) {
+                EXPECT_TRUE(c.ranges->allows(m.horizontalKHz(), m.refresh()));
+            }
             break;
         }
         case Pick::Refused:
