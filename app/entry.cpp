@@ -39,7 +39,7 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     if (!files.portable) makePrivateFolder(files.folder);
 
     Dialogs dialogs;
-    RegStore registry(files.registry());
+    RegStore registry(files.registry(), firstStartMachine);
     std::unique_ptr<IDisplay> display = makeDisplay(registry);
     DesktopShell shell;
     Services svc{registry, *display, shell, dialogs, exePath, QDir::currentPath(), files.folder};

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "app/tmemo.h"
+#include "platform/mode_grid.h"
 #include "ui/artwork.h"
 #include "ui/timage.h"
 
@@ -50,11 +51,7 @@ TForm2::TForm2(Services& services, TKelvane& main, QWidget* parent)
                   "120 Hz", "160 Hz"});
     Memo2 = memo(this, "Memo2", 480, 176, 41, 105,
                  {"0", "-1", "60", "70", "72", "75", "85", "100", "120", "160"});
-    resolutions = memo(
-        this, "resolutions", 312, 0, 65, 153,
-        {"320,200",  "320,240",   "400,300",   "512,384",   "640,400",   "640,480",  "720,480",
-         "800,600",  "848,480",   "960,720",   "1024,768",  "1152,864",  "1280,960", "1280,1024",
-         "1600,900", "1600,1024", "1600,1200", "1920,1080", "1920,1440", "2048,1536"});
+    resolutions = memo(this, "resolutions", 312, 0, 65, 153, gridResolutions());
     Hz = memo(this, "Hz", 384, 0, 65, 153);
     temp = memo(this, "temp", 8, 184, 73, 73);
     MonPath = memo(this, "MonPath", 104, 184, 305, 97);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/services.h"
+#include "platform/refresh_estimate.h"
 
 class QAction;
 class QCheckBox;
@@ -163,8 +164,6 @@ class TKelvane : public QWidget {
 
 // Free routines of the program.
 bool NoDepthChecked(const TKelvane& k);
-// The number-reading rule of the refresh-limit estimate.
-double readEstimateNumber(const QString& text);
 // Limit text: "N/A" for 0, else rounded to four significant digits and one
 // decimal, always one decimal, with " Hz".
 QString limitText(double hz);

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include "platform/comma_text.h"
+
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -27,7 +29,3 @@ class TMemo : public QPlainTextEdit {
     QStringList lines_;
     bool updating_ = false;
 };
-
-// Splits a comma text: blanks and control characters separate items, double
-// quotes group them, two commas in a row give an empty item.
-QStringList splitCommaText(const QString& text);

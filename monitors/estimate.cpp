@@ -11,37 +11,16 @@
 #include "app/tpagecontrol.h"
 #include "monitors/numbers.h"
 #include "platform/display.h"
+#include "platform/refresh_estimate.h"
 
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
-// The bound after the first "-" of a range, or nothing when the text has no
-// "-" or ends right after it.
-bool upperBound(const QString& range, double& bound) {
-    const qsizetype dash = range.indexOf(u'-');
-    if (dash < 0 || dash + 1 == range.size()) return false;
-    bound = readEstimateNumber(range.mid(dash + 1));
-    return true;
-}
-
 }  // namespace
 
 double TKelvane::EstimateMaxRefresh(int lines) const {
-    // Without an upper vertical bound the cap stays just below 1000.
-    double cap = 999;
-    upperBound(V_freq->text(), cap);
-
-    double hmax = 0;
-    if (!upperBound(H_freq->text(), hmax)) return 0;
-    if (hmax > 1000) hmax = 1000;
-    if (hmax <= 0) return 0;
-
-    // The visible lines at the highest line rate, plus a fixed time per frame
-    // for the vertical retrace.
-    double limit = 1.0 / (lines / (hmax * 1000.0) + 0.00053);
-    if (limit > cap) limit = cap;
-    return limit;
+    return estimateMaxRefresh(H_freq->text(), V_freq->text(), lines);
 }
 
 void TKelvane::H_freqChange() {

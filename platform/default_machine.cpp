@@ -1,7 +1,14 @@
 #include "platform/default_machine.h"
 
+#include <QString>
+#include <algorithm>
+#include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+
+#include "platform/edid.h"
+#include "platform/mode_grid.h"
 
 namespace {
 
@@ -44,9 +51,57 @@ void section(std::string& out, std::string_view key,
     out.append("\r\n");
 }
 
-}  // namespace
+// A REGEDIT4 string value, quotes and backslashes escaped.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
 
-std::string defaultMachineRegistry() {
+std::string hexValue(const std::vector<std::uint8_t>& bytes) {
+    std::string out = "hex:";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02x", bytes[i]);
+        if (i) out += i % 25 == 0 ? ",\\\r\n  " : ",";
+        out += byte;
+    }
+    return out;
+}
+
+struct Monitor {
+    std::string desc = "Plug and Play Monitor 17\"";
+    std::string maxResolution = "1280,1024";
+    std::string dpms = "1";
+    std::string edid = kEdid;
+    std::string mode1 = "30-70,50-120,+,+";
+};
+
+// The monitor an EDID describes, when it has range limits.
+std::optional<Monitor> monitorFrom(const std::vector<std::uint8_t>& bytes) {
+    const auto edid = parseEdid(bytes.data(), bytes.size());
+    if (!edid || !edid->ranges) return std::nullopt;
+    Monitor m;
+    if (!edid->name.empty()) m.desc = edid->name;
+    if (edid->preferred)
+        m.maxResolution =
+            std::to_string(edid->preferred->width) + "," + std::to_string(edid->preferred->height);
+    m.dpms = edid->standby || edid->suspend || edid->activeOff ? "1" : "0";
+    m.edid = hexValue(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 128));
+    const EdidRanges& r = *edid->ranges;
+    // Polarities are stated only for separate sync; positive otherwise.
+    const bool separate = edid->preferred && edid->preferred->separateSync;
+    const char h = separate && !edid->preferred->hSyncPositive ? '-' : '+';
+    const char v = separate && !edid->preferred->vSyncPositive ? '-' : '+';
+    m.mode1 = std::to_string(r.hMin) + "-" + std::to_string(r.hMax) + "," + std::to_string(r.vMin) +
+              "-" + std::to_string(r.vMax) + "," + h + "," + v;
+    return m;
+}
+
+std::string machine(const ScreenFacts* facts) {
     std::string out = "REGEDIT4\r\n\r\n";
     const std::string cls(kClass);
     const std::string display = cls + "\\Display\\0000";
@@ -82,8 +137,21 @@ std::string defaultMachineRegistry() {
              {"resumereset", "\"0\""},
              {"ExtraSettings", "hex(2):43,3a,5c,57,49,4e,44,4f,57,53,00"}});
     section(out, display + "\\MODES", {});
+    std::vector<Mode> modes(std::begin(kModes), std::end(kModes));
+    std::vector<std::string> offered;  // keeps the texts the modes point at
+    if (facts) {
+        modes.clear();
+        for (const QString& key : gridResolutions()) {
+            const QStringList wh = key.split(u',');
+            const std::pair<std::uint32_t, std::uint32_t> size{wh[0].toUInt(), wh[1].toUInt()};
+            if (std::find(facts->sizes.begin(), facts->sizes.end(), size) != facts->sizes.end())
+                offered.push_back(key.toStdString());
+        }
+        for (const char* d : {"8", "16", "32"})
+            for (const std::string& key : offered) modes.push_back({d, key.c_str(), "0"});
+    }
     std::string_view depth;
-    for (const Mode& m : kModes) {
+    for (const Mode& m : modes) {
         std::string depthKey = display + "\\MODES\\" + m.depth;
         if (depth != m.depth) {
             section(out, depthKey, {});
@@ -100,24 +168,42 @@ std::string defaultMachineRegistry() {
              {"Class", "\"Monitor\""},
              {"Icon", "\"-1\""},
              {"Installer", "\"SetupX\""}});
+    Monitor mon;
+    if (facts)
+        if (auto fromEdid = monitorFrom(facts->edid)) mon = *fromEdid;
     section(out, monitor,
-            {{"DriverDesc", "\"Plug and Play Monitor 17\\\"\""},
-             {"MaxResolution", "\"1280,1024\""},
-             {"DPMS", "\"1\""},
+            {{"DriverDesc", quoted(mon.desc)},
+             {"MaxResolution", quoted(mon.maxResolution)},
+             {"DPMS", quoted(mon.dpms)},
              {"ProviderName", "\"Generic\""},
              {"InfPath", "\"MONITOR.INF\""},
-             {"EDID", kEdid}});
+             {"EDID", mon.edid}});
     section(out, monitor + "\\MODES", {});
-    section(out, monitor + "\\MODES\\1280,1024", {{"Mode1", "\"30-70,50-120,+,+\""}});
+    section(out, monitor + "\\MODES\\" + mon.maxResolution, {{"Mode1", quoted(mon.mode1)}});
+    std::string current = "1024,768", bpp = "16";
+    if (facts) {
+        current = std::to_string(facts->width) + "," + std::to_string(facts->height);
+        bpp = std::to_string(facts->depth);
+    }
     section(out, "HKEY_CURRENT_CONFIG", {});
     section(out, "HKEY_CURRENT_CONFIG\\Display", {});
     section(out, "HKEY_CURRENT_CONFIG\\Display\\Settings",
-            {{"Resolution", "\"1024,768\""},
-             {"BitsPerPixel", "\"16\""},
+            {{"Resolution", quoted(current)},
+             {"BitsPerPixel", quoted(bpp)},
              {"DPILogicalX", "\"96\""},
              {"DPILogicalY", "\"96\""},
              {"DPIPhysicalX", "dword:00000060"}});
     section(out, "HKEY_CURRENT_CONFIG\\Display\\Fonts",
             {{"fixedfon.fon", "\"vgafix.fon\""}, {"fonts.fon", "\"vgasys.fon\""}});
     return out;
+}
+
+}  // namespace
+
+std::string defaultMachineRegistry() {
+    return machine(nullptr);
+}
+
+std::string machineRegistryFor(const ScreenFacts& facts) {
+    return machine(&facts);
 }

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "platform/default_machine.h"
+#include "platform/display_readonly.h"
 #include "platform/display_sim.h"
 #include "platform/display_xrandr.h"
 #include "platform/registry.h"
@@ -57,12 +59,46 @@ bool writeStoredDisplayMode(RegStore& store, const StoredDisplayMode& mode) {
     }
 }
 
+namespace {
+
+enum class Screen { None, X11, Wayland, Other };
+
+// What the program draws on. The offscreen and minimal platforms (and a
+// program without a GUI) have no real screen at all.
+Screen screenKind() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return Screen::None;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) return Screen::X11;
+    if (platform.startsWith(QLatin1String("wayland"))) return Screen::Wayland;
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
+        platform == QLatin1String("minimalegl"))
+        return Screen::None;
+    return Screen::Other;
+}
+
+// Under X the program's own server; on Wayland the X display the session
+// offers through XWayland, if any. Elsewhere a set DISPLAY belongs to
+// someone else.
+bool mayUseXRandR(Screen kind) {
+    return kind == Screen::X11 ||
+           (kind == Screen::Wayland && !qEnvironmentVariableIsEmpty("DISPLAY"));
+}
+
+}  // namespace
+
 std::unique_ptr<IDisplay> makeDisplay(RegStore& store) {
-    // Only a program that draws through X may move the X screen: under the
-    // offscreen or Wayland platforms a set DISPLAY belongs to someone else.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-        QGuiApplication::platformName() == QLatin1String("xcb")) {
+    const Screen kind = screenKind();
+    if (kind == Screen::None) return std::make_unique<SimulatedDisplay>(store);
+    if (mayUseXRandR(kind)) {
         if (auto xrandr = XRandRDisplay::open(store)) return xrandr;
     }
-    return std::make_unique<SimulatedDisplay>(store);
+    // A real screen we cannot switch: shown as it is, never pretended.
+    return std::make_unique<ReadOnlyDisplay>();
+}
+
+std::string firstStartMachine() {
+    if (mayUseXRandR(screenKind())) {
+        if (const auto facts = XRandRDisplay::readFacts()) return machineRegistryFor(*facts);
+    }
+    return defaultMachineRegistry();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 class RegStore;
@@ -77,6 +78,11 @@ bool writeStoredDisplayMode(RegStore& store, const StoredDisplayMode& mode);
 std::optional<DWORD> parseDisplayNumber(const QString& text);
 std::optional<std::pair<DWORD, DWORD>> parseResolutionKey(const QString& text);
 
-// The XRandR backend when the program runs on an X11 display with RandR 1.2
-// or newer, else the simulated one that follows the registry's driver modes.
+// The XRandR backend when the program draws on an X11 display with RandR 1.2
+// or newer, or on a Wayland session that offers an X display (XWayland); the
+// simulated one that follows the registry's driver modes where there is no
+// real screen (offscreen, minimal); a read-only one on any other screen.
 std::unique_ptr<IDisplay> makeDisplay(RegStore& store);
+// The text a new store starts with: where makeDisplay would drive a real
+// screen, the default machine fitted to that screen; else the built-in one.
+std::string firstStartMachine();

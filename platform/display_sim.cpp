@@ -4,11 +4,11 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/display_registry.h"
 #include "platform/registry.h"
 
 namespace {
 
-const char* const kDriverKeyPrefix = "\\System\\CurrentControlSet\\Services\\Class\\display\\000";
 constexpr DWORD kModeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
 constexpr int kLogicalDpi = 96;
 
@@ -20,11 +20,7 @@ std::vector<StoredDisplayMode> SimulatedDisplay::readModes() const {
     std::vector<StoredDisplayMode> modes;
     try {
         TRegistry reg(store_);
-        QString driver;
-        for (char digit = '0'; digit <= '9' && driver.isEmpty(); ++digit) {
-            const QString path = kDriverKeyPrefix + QString(QChar(digit));
-            if (reg.OpenKey(path, false)) driver = path;
-        }
+        const QString driver = firstDisplayDriverKey(store_);
         // Only the first driver counts, even when it lists no modes.
         if (driver.isEmpty() || !reg.OpenKey(driver + "\\MODES", false)) return modes;
         for (const QString& depthName : reg.GetKeyNames()) {

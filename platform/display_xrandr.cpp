@@ -4,6 +4,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "platform/default_machine.h"
+#include "platform/display_registry.h"
+#include "platform/mode_choice.h"
 
 // Xlib comes last: its macros (None, Bool, Status) clash with Qt's names.
 #include <X11/Xlib.h>
@@ -105,6 +110,32 @@ DWORD refreshOf(const XRRModeInfo& m) {
     return static_cast<DWORD>(std::lround(m.dotClock / (m.hTotal * lines)));
 }
 
+double rateOf(const XRRModeInfo& m) {
+    double lines = m.vTotal;
+    if (m.modeFlags & RR_DoubleScan) lines *= 2;
+    if (m.modeFlags & RR_Interlace) lines /= 2;
+    if (m.hTotal == 0 || lines <= 0) return 0;
+    return double(m.dotClock) / (m.hTotal * lines);
+}
+
+// The output's modes of one size, in its order, the preferred ones marked.
+std::vector<ListedMode> listedOfSize(const Target& target, XRRScreenResources* res, DWORD width,
+                                     DWORD height) {
+    std::vector<ListedMode> out;
+    for (int i = 0; i < target.info->nmode; ++i) {
+        const XRRModeInfo* m = findMode(res, target.info->modes[i]);
+        if (m && m->width == width && m->height == height)
+            out.push_back({m->id, rateOf(*m), i < target.info->npreferred});
+    }
+    return out;
+}
+
+// XWayland lists the compositor's modes and takes no new ones.
+bool isXWaylandOutput(const Target& target) {
+    return std::string_view(target.info->name, std::size_t(target.info->nameLen))
+        .starts_with("XWAYLAND");
+}
+
 bool sideways(Rotation rotation) {
     return rotation & (RR_Rotate_90 | RR_Rotate_270);
 }
@@ -118,9 +149,8 @@ void rootSize(Display* display, unsigned* width, unsigned* height) {
                  &depth);
 }
 
-}  // namespace
-
-std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* displayName) {
+// A connection to a server with RandR 1.2 or newer; null otherwise.
+Display* openRandR(const char* displayName, bool* hasPrimary) {
     Display* display = XOpenDisplay(displayName);
     if (!display) return nullptr;
     int eventBase, errorBase, major = 0, minor = 0;
@@ -129,8 +159,13 @@ std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* 
         XCloseDisplay(display);
         return nullptr;
     }
-    const int screen = DefaultScreen(display);
-    const int depth = DefaultDepth(display, screen);
+    *hasPrimary = major > 1 || minor >= 3;
+    return display;
+}
+
+// The pixmap bits per pixel of the root depth.
+int screenBpp(Display* display) {
+    const int depth = DefaultDepth(display, DefaultScreen(display));
     int bpp = depth;
     int count = 0;
     if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
@@ -138,11 +173,66 @@ std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* 
             if (formats[i].depth == depth) bpp = formats[i].bits_per_pixel;
         XFree(formats);
     }
+    return bpp;
+}
+
+// The output's "EDID" property; empty when it has none.
+std::vector<std::uint8_t> edidOf(Display* display, RROutput output) {
+    std::vector<std::uint8_t> bytes;
+    const Atom name = XInternAtom(display, "EDID", True);
+    if (name == None) return bytes;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    // 32 longs are the 128 bytes of the base block.
+    if (XRRGetOutputProperty(display, output, name, 0, 32, False, False, AnyPropertyType, &type,
+                             &format, &count, &after, &data) == Success &&
+        format == 8 && data)
+        bytes.assign(data, data + count);
+    if (data) XFree(data);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<ScreenFacts> XRandRDisplay::readFacts(const char* displayName) {
+    bool hasPrimary = false;
+    Display* display = openRandR(displayName, &hasPrimary);
+    if (!display) return std::nullopt;
+    std::optional<ScreenFacts> facts;
+    {
+        ErrorTrap trap(display);
+        Resources res(XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
+        const Target target = res ? findTarget(display, res.get(), hasPrimary) : Target{};
+        const XRRModeInfo* now =
+            target.output != None ? findMode(res.get(), target.crtc->mode) : nullptr;
+        if (now && !trap.failed()) {
+            facts.emplace();
+            for (int i = 0; i < target.info->nmode; ++i)
+                if (const XRRModeInfo* m = findMode(res.get(), target.info->modes[i]))
+                    facts->sizes.emplace_back(m->width, m->height);
+            facts->width = now->width;
+            facts->height = now->height;
+            facts->depth = std::uint32_t(screenBpp(display));
+            facts->edid = edidOf(display, target.output);
+            if (trap.failed()) facts.reset();
+        }
+    }
+    XCloseDisplay(display);
+    return facts;
+}
+
+std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* displayName) {
+    bool hasPrimary = false;
+    Display* display = openRandR(displayName, &hasPrimary);
+    if (!display) return nullptr;
+    const int screen = DefaultScreen(display);
+    const int bpp = screenBpp(display);
     // Freshly connected, so Xlib's idea of the screen size is current.
     auto mmPerPixel = [](int px, int mm) {
         return px > 0 && mm > 0 ? double(mm) / px : kMmPerInch / kFallbackDpi;
     };
-    const bool hasPrimary = major > 1 || minor >= 3;
     return std::unique_ptr<XRandRDisplay>(new XRandRDisplay(
         store, display, bpp, hasPrimary,
         mmPerPixel(DisplayWidth(display, screen), DisplayWidthMM(display, screen)),
@@ -215,15 +305,11 @@ LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
     const Target target = findTarget(dpy, res.get(), hasPrimary_);
     if (trap.failed() || target.output == None) return DISP_CHANGE_FAILED;
 
-    // Of the output's modes of that size, the one with the highest refresh.
-    const XRRModeInfo* chosen = nullptr;
-    for (int i = 0; i < target.info->nmode; ++i) {
-        const XRRModeInfo* m = findMode(res.get(), target.info->modes[i]);
-        if (m && m->width == width && m->height == height &&
-            (!chosen || refreshOf(*m) > refreshOf(*chosen)))
-            chosen = m;
-    }
-    if (!chosen) return DISP_CHANGE_BADMODE;
+    // The rate comes from the driver entry, guarded by the monitor's ranges.
+    const ModeChoice choice = chooseMode(
+        width, height, driverRefreshRate(store_, depth, width, height), storedMonitorRanges(store_),
+        listedOfSize(target, res.get(), width, height), !isXWaylandOutput(target));
+    if (choice.error != DISP_CHANGE_SUCCESSFUL) return choice.error;
 
     // The screen must hold every lit CRTC, ours at its new size.
     const XRRCrtcInfo& crtc = *target.crtc;
@@ -246,6 +332,13 @@ LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
     if (screenWidth > unsigned(maxWidth) || screenHeight > unsigned(maxHeight))
         return DISP_CHANGE_BADMODE;
 
+    RRMode chosen = choice.listed ? RRMode(*choice.listed) : None;
+    bool madeNow = false;  // created or added for this change
+    if (choice.generated) {
+        chosen = provideMode(target.output, *choice.generated, &madeNow);
+        if (chosen == None) return DISP_CHANGE_FAILED;
+    }
+
     unsigned oldWidth, oldHeight;
     rootSize(dpy, &oldWidth, &oldHeight);
     auto setScreen = [&](unsigned w, unsigned h) {
@@ -260,7 +353,7 @@ LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
     const unsigned roomHeight = std::max(oldHeight, screenHeight);
     if (roomWidth != oldWidth || roomHeight != oldHeight) setScreen(roomWidth, roomHeight);
     const Status status =
-        XRRSetCrtcConfig(dpy, res.get(), target.info->crtc, CurrentTime, crtc.x, crtc.y, chosen->id,
+        XRRSetCrtcConfig(dpy, res.get(), target.info->crtc, CurrentTime, crtc.x, crtc.y, chosen,
                          crtc.rotation, crtc.outputs, crtc.noutput);
     bool ok = status == RRSetConfigSuccess && !trap.failed();
     if (ok && (roomWidth != screenWidth || roomHeight != screenHeight)) {
@@ -270,7 +363,77 @@ LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
         setScreen(oldWidth, oldHeight);  // give back the room we took
     }
     XUngrabServer(dpy);
+    // Modes we made that the screen no longer shows go again; one made for a
+    // refused change never showed at all.
+    if (ok)
+        tidyModes(target.output, chosen);
+    else if (madeNow)
+        tidyModes(target.output, target.crtc->mode);
     return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+}
+
+unsigned long XRandRDisplay::provideMode(unsigned long output, const GeneratedMode& mode,
+                                         bool* madeNow) {
+    Display* const dpy = display_;
+    const Window root = DefaultRootWindow(dpy);
+    ErrorTrap trap(dpy);
+    Resources res(XRRGetScreenResourcesCurrent(dpy, root));
+    if (!res) return None;
+    RRMode id = None;
+    for (int i = 0; i < res->nmode && id == None; ++i)
+        if (std::string_view(res->modes[i].name, std::size_t(res->modes[i].nameLength)) ==
+            mode.name)
+            id = res->modes[i].id;
+    bool created = false;
+    if (id == None) {
+        XRRModeInfo* info = XRRAllocModeInfo(mode.name.c_str(), int(mode.name.size()));
+        if (!info) return None;
+        info->width = mode.width;
+        info->height = mode.height;
+        info->dotClock = mode.dotClock;
+        info->hSyncStart = mode.hSyncStart;
+        info->hSyncEnd = mode.hSyncEnd;
+        info->hTotal = mode.hTotal;
+        info->hSkew = 0;
+        info->vSyncStart = mode.vSyncStart;
+        info->vSyncEnd = mode.vSyncEnd;
+        info->vTotal = mode.vTotal;
+        info->modeFlags = (mode.hSyncPositive ? RR_HSyncPositive : RR_HSyncNegative) |
+                          (mode.vSyncPositive ? RR_VSyncPositive : RR_VSyncNegative);
+        id = XRRCreateMode(dpy, root, info);
+        XRRFreeModeInfo(info);
+        if (trap.failed() || id == None) return None;
+        created = true;
+    }
+    OutputInfo info(XRRGetOutputInfo(dpy, res.get(), output));
+    bool onOutput = false;
+    for (int i = 0; info && i < info->nmode; ++i) onOutput = onOutput || info->modes[i] == id;
+    if (!onOutput) {
+        XRRAddOutputMode(dpy, output, id);
+        if (trap.failed()) {
+            if (created) XRRDestroyMode(dpy, id);
+            return None;
+        }
+    }
+    if (created || !onOutput) {
+        made_.push_back({id, created});
+        *madeNow = true;
+    }
+    return id;
+}
+
+void XRandRDisplay::tidyModes(unsigned long output, unsigned long shown) {
+    ErrorTrap trap(display_);
+    std::vector<Made> kept;
+    for (const Made& m : made_) {
+        if (m.id == shown) {
+            kept.push_back(m);
+            continue;
+        }
+        XRRDeleteOutputMode(display_, output, m.id);
+        if (m.created) XRRDestroyMode(display_, m.id);
+    }
+    made_ = std::move(kept);
 }
 
 int XRandRDisplay::GetSystemMetrics(int index) {

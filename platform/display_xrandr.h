@@ -2,17 +2,24 @@
 // The screen of the X server that the program runs on, through RandR 1.2:
 // the primary output's modes, switched for real.
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/cvt_mode.h"
 #include "platform/display.h"
 
 struct _XDisplay;
+struct ScreenFacts;
 
 class XRandRDisplay : public IDisplay {
   public:
     // Connects to `displayName` (null: $DISPLAY) with a connection of its
     // own. Null when no server answers or its RandR is older than 1.2.
     static std::unique_ptr<XRandRDisplay> open(RegStore& store, const char* displayName = nullptr);
+    // The sizes, current mode and EDID of the output we would drive, over a
+    // connection of its own. Nothing when open() would give no backend or no
+    // output is lit.
+    static std::optional<ScreenFacts> readFacts(const char* displayName = nullptr);
     ~XRandRDisplay() override;
     XRandRDisplay(const XRandRDisplay&) = delete;
     XRandRDisplay& operator=(const XRandRDisplay&) = delete;
@@ -41,6 +48,17 @@ class XRandRDisplay : public IDisplay {
     XRandRDisplay(RegStore& store, _XDisplay* display, int bpp, bool hasPrimary, double mmPerPixelX,
                   double mmPerPixelY);
     LONG switchTo(DWORD width, DWORD height, DWORD depth);
+    // The id of a generated mode on the output: found by its name or created,
+    // and added to the output when missing. None when the server refuses.
+    unsigned long provideMode(unsigned long output, const GeneratedMode& mode, bool* madeNow);
+    // Takes every mode we made off the output, and destroys those we
+    // created, but the one the screen shows.
+    void tidyModes(unsigned long output, unsigned long shown);
+
+    struct Made {
+        unsigned long id;
+        bool created;  // else it existed and we only added it to the output
+    };
 
     RegStore& store_;
     _XDisplay* display_;
@@ -50,5 +68,6 @@ class XRandRDisplay : public IDisplay {
     // own resizes so that the reported DPI does not drift.
     double mmPerPixelX_, mmPerPixelY_;
     std::vector<Mode> enumerated_;
+    std::vector<Made> made_;
     int dcToken_ = 0;
 };

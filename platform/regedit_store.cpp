@@ -85,12 +85,12 @@ class RegStoreImpl::Lock {
     bool ok_;
 };
 
-RegStoreImpl::RegStoreImpl(const QString& path)
+RegStoreImpl::RegStoreImpl(const QString& path, const std::function<std::string()>& firstStart)
     : path_(path),
       fsPath_(QFile::encodeName(path).toStdString()),
       tree_(std::make_unique<RegTree>()) {
     struct stat st;
-    if (::stat(fsPath_.c_str(), &st) != 0 && errno == ENOENT) createDefault();
+    if (::stat(fsPath_.c_str(), &st) != 0 && errno == ENOENT) createDefault(firstStart);
     if (!error_.isEmpty()) return;
     Lock lock(*this, LOCK_SH);
     if (!lock.ok()) {
@@ -112,7 +112,7 @@ void RegStoreImpl::ioFailure(const char* what, int err) const {
                                  .toStdString());
 }
 
-void RegStoreImpl::createDefault() {
+void RegStoreImpl::createDefault(const std::function<std::string()>& firstStart) {
     // Written aside and linked into place, so a reader never sees a partial
     // file and a store created meanwhile by another process is kept.
     std::string tmp = fsPath_ + ".new." + std::to_string(::getpid());
@@ -120,7 +120,7 @@ void RegStoreImpl::createDefault() {
     bool ok = fd >= 0;
     int err = errno;
     if (ok) {
-        std::string text = defaultMachineRegistry();
+        std::string text = firstStart ? firstStart() : defaultMachineRegistry();
         ok = writeAll(fd, text.data(), text.size(), 0) && ::fsync(fd) == 0;
         err = errno;
         ::close(fd);

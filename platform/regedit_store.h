@@ -28,7 +28,9 @@ class RegStoreImpl {
     // A key path from the top: the root key's name first (code-page bytes).
     using Path = std::vector<std::string>;
 
-    explicit RegStoreImpl(const QString& path);
+    // `firstStart` supplies the text of a store created here; empty: the
+    // built-in default machine.
+    explicit RegStoreImpl(const QString& path, const std::function<std::string()>& firstStart = {});
     ~RegStoreImpl();
     RegStoreImpl(const RegStoreImpl&) = delete;
     RegStoreImpl& operator=(const RegStoreImpl&) = delete;
@@ -75,7 +77,7 @@ class RegStoreImpl {
     void checkWritable();
     void append(std::string record);
     void compactLocked();
-    void createDefault();
+    void createDefault(const std::function<std::string()>& firstStart);
     [[noreturn]] void ioFailure(const char* what, int err) const;
 
     QString path_;

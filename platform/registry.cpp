@@ -3,7 +3,8 @@
 #include "platform/cp1252.h"
 #include "platform/regedit_store.h"
 
-RegStore::RegStore(const QString& path) : d(std::make_unique<RegStoreImpl>(path)) {}
+RegStore::RegStore(const QString& path, const std::function<std::string()>& firstStart)
+    : d(std::make_unique<RegStoreImpl>(path, firstStart)) {}
 RegStore::~RegStore() = default;
 
 QString RegStore::path() const {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/errors.h"
 
@@ -20,7 +21,9 @@ class RegStore {
   public:
     // Opens (or, when missing, creates from the built-in default machine) the
     // store at `path`. Never throws for a malformed file: see loadError().
-    explicit RegStore(const QString& path);
+    // `firstStart`, when given, supplies the REGEDIT4 text a new store is
+    // created with instead of the built-in machine.
+    explicit RegStore(const QString& path, const std::function<std::string()>& firstStart = {});
     ~RegStore();
     RegStore(const RegStore&) = delete;
     RegStore& operator=(const RegStore&) = delete;

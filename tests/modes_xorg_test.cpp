@@ -18,6 +18,10 @@
 #include "tests/modes_machine.h"
 #include "tests/xorg/xorg_server.h"
 
+// Xlib comes last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
 namespace {
 
 using xorgtest::Ran;
@@ -46,6 +50,57 @@ QStringList serverSizes() {
     return sizes;
 }
 
+// The lit output's modes as the server lists them, through the xrandr tool.
+struct OutputMode {
+    QString name, id;
+    double refresh = 0;  // Hz
+    bool current = false, preferred = false;
+};
+std::vector<OutputMode> outputModes() {
+    const Ran r = run("xrandr", {"-display", Server::get().name, "--verbose"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    std::vector<OutputMode> modes;
+    const QRegularExpression output(R"(^\S+ connected )");
+    const QRegularExpression mode(R"(^  (\S+) \((0x[0-9a-f]+)\) [0-9.]+MHz(.*)$)");
+    const QRegularExpression vertical(R"(^\s+v: .* clock\s+([0-9.]+)Hz)");
+    bool inOutput = false;
+    for (const QString& line : r.out.split(u'\n')) {
+        if (!line.startsWith(u' ') && !line.startsWith(u'\t')) {
+            // The first connected output only.
+            inOutput = output.match(line).hasMatch() && modes.empty();
+            continue;
+        }
+        if (!inOutput) continue;
+        if (auto m = mode.match(line); m.hasMatch())
+            modes.push_back({m.captured(1), m.captured(2), 0, m.captured(3).contains("*current"),
+                             m.captured(3).contains("+preferred")});
+        else if (auto v = vertical.match(line); v.hasMatch() && !modes.empty())
+            modes.back().refresh = v.captured(1).toDouble();
+    }
+    return modes;
+}
+
+OutputMode currentMode() {
+    for (const OutputMode& m : outputModes())
+        if (m.current) return m;
+    return {};
+}
+
+// Whether the server knows a mode of that name at all, on an output or not.
+bool serverHasMode(const QString& name) {
+    Display* dpy = XOpenDisplay(Server::get().name.toLocal8Bit().constData());
+    if (!dpy) return false;
+    bool found = false;
+    if (XRRScreenResources* res = XRRGetScreenResources(dpy, DefaultRootWindow(dpy))) {
+        for (int i = 0; i < res->nmode; ++i)
+            found =
+                found || QString::fromLatin1(res->modes[i].name, res->modes[i].nameLength) == name;
+        XRRFreeScreenResources(res);
+    }
+    XCloseDisplay(dpy);
+    return found;
+}
+
 // The program started on the real server's display.
 class XorgModes : public ::testing::Test {
   protected:
@@ -64,16 +119,37 @@ class XorgModes : public ::testing::Test {
                       DWORD(display->bitsPerPixel()), 0};
         ASSERT_EQ(display->ChangeDisplaySettingsA(&start, 0), DISP_CHANGE_SUCCESSFUL);
         ASSERT_EQ(serverScreen(), "1024 x 768");
+        bpp = display->bitsPerPixel();
+        beforeStart();
         svc = std::make_unique<Services>(
             Services{*store, *display, h.shell, h.dialogs, h.file("kelvane"), h.dir()});
         program = startProgram(*svc);
         h.script.clear();
-        bpp = display->bitsPerPixel();
     }
     void TearDown() override {
         program.reset();
         svc.reset();
+        if (display) {
+            // Back to the driver default, which takes our made modes away.
+            TRegistry(*store).DeleteKey(kDisplay0 + "\\MODES");
+            DEVMODE start{DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, 1024, 768,
+                          DWORD(display->bitsPerPixel()), 0};
+            display->ChangeDisplaySettingsA(&start, 0);
+        }
         display.reset();
+    }
+    // Runs after the server is in its start mode, before the program starts.
+    virtual void beforeStart() {}
+
+    void setRate(const QString& size, const QString& rate) {
+        TRegistry reg(*store);
+        ASSERT_TRUE(reg.OpenKey(kDisplay0 + QString("\\MODES\\%1\\").arg(bpp) + size, true));
+        reg.WriteString("RefreshRate", rate);
+    }
+    void setRanges(const QString& mode1) {
+        TRegistry reg(*store);
+        ASSERT_TRUE(reg.OpenKey(kMonitor0 + "\\modes\\1280,1024", true));
+        reg.WriteString("mode1", mode1);
     }
     TKelvane& k() { return *program->Kelvane; }
     TForm2& f() { return *program->Form2; }
@@ -144,6 +220,177 @@ TEST_F(XorgModes, SafeModeDropsTo640x480AndFrom640To800x600) {
     QTest::keyClick(k().ResolutionBox, Qt::Key_F9,
                     Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(serverScreen(), "640 x 480");
+    EXPECT_TRUE(h.script.seen.empty()) << h.script.texts().join(" | ").toStdString();
+}
+
+// A change through the program's own path, with the driver entry's rate for
+// the size and the monitor's ranges as the case gives them.
+struct RateCase {
+    const char* name;
+    std::vector<std::pair<QString, QString>> rates;  // size key, RefreshRate
+    QString mode1;                                   // null: no monitor mode entry
+    int width, height;                               // asked for
+    QStringList messages;                            // shown, in order
+    QString shownSize;                               // "WxH" afterwards
+    double refresh;       // Hz afterwards, within 1; 0: the preferred mode
+    QString createdName;  // the made mode the screen shows; empty: a listed one
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QString kRanges = "30-70,50-120,+,+";
+const QString kNotSupported = "The graphics mode is not supported";
+
+const RateCase kRateCases[] = {
+    {"an unlisted rate is made",
+     {{"800,600", "85"}},
+     kRanges,
+     800,
+     600,
+     {},
+     "800x600",
+     85,
+     "800x600_85.00"},
+    {"the current size steps through 640 x 480 to its new rate",
+     {{"1024,768", "85"}},
+     kRanges,
+     1024,
+     768,
+     {},
+     "1024x768",
+     85,
+     "1024x768_85.00"},
+    {"0 is the preferred mode",
+     {{"1024,768", "0"}, {"800,600", "85"}},
+     kRanges,
+     1024,
+     768,
+     {},
+     "1024x768",
+     0,
+     ""},
+    {"a listed rate is taken as it is",
+     {{"800,600", "75"}},
+     kRanges,
+     800,
+     600,
+     {},
+     "800x600",
+     75,
+     ""},
+    // 1 / (768 / 70000 + 0.00053) = 86.9 Hz.
+    {"optimal is the estimate",
+     {{"1024,768", "-1"}},
+     kRanges,
+     1024,
+     768,
+     {},
+     "1024x768",
+     86,
+     "1024x768_86.00"},
+    {"a rate outside the ranges is refused",
+     {{"800,600", "160"}},
+     kRanges,
+     800,
+     600,
+     {kNotSupported},
+     "1024x768",
+     0,
+     ""},
+    {"the interim step is guarded too",
+     {{"640,480", "160"}},
+     kRanges,
+     1024,
+     768,
+     {kNotSupported},
+     "1024x768",
+     0,
+     ""},
+    {"ranges that do not parse guard nothing",
+     {{"800,600", "110"}},
+     "30-,50-",
+     800,
+     600,
+     {},
+     "800x600",
+     110,
+     "800x600_110.00"},
+};
+
+class XorgRates : public XorgModes, public ::testing::WithParamInterface<RateCase> {
+  protected:
+    void beforeStart() override {
+        for (const auto& [size, rate] : GetParam().rates) setRate(size, rate);
+        if (!GetParam().mode1.isNull()) setRanges(GetParam().mode1);
+    }
+};
+
+TEST_P(XorgRates, TheServerShowsTheRateOfTheDriverEntry) {
+    const RateCase& c = GetParam();
+    const OutputMode before = currentMode();
+    const int modesBefore = int(outputModes().size());
+    k().ConfirmChange->setChecked(false);
+    f().SetResolution(c.width, c.height, bpp);
+    EXPECT_EQ(h.script.texts(), c.messages);
+    const OutputMode now = currentMode();
+    EXPECT_TRUE(now.name.startsWith(c.shownSize + (c.createdName.isEmpty() ? "" : "_")))
+        << now.name.toStdString();
+    if (c.refresh > 0) {
+        EXPECT_NEAR(now.refresh, c.refresh, 1.0) << now.name.toStdString();
+    } else {
+        EXPECT_TRUE(now.preferred) << now.name.toStdString();
+    }
+    if (c.createdName.isEmpty()) {
+        EXPECT_EQ(int(outputModes().size()), modesBefore) << "a mode was made";
+    } else {
+        EXPECT_EQ(now.name, c.createdName);
+        EXPECT_EQ(int(outputModes().size()), modesBefore + 1);
+    }
+    if (!c.messages.isEmpty()) {
+        EXPECT_EQ(now.id, before.id) << "the screen must stay";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, XorgRates, ::testing::ValuesIn(kRateCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(XorgModes, AMadeModeGoesOnceTheScreenLeavesIt) {
+    setRate("1024,768", "85");
+    setRanges(kRanges);
+    k().ConfirmChange->setChecked(false);
+    f().SetResolution(1024, 768, bpp);
+    ASSERT_EQ(currentMode().name, "1024x768_85.00");
+    ASSERT_TRUE(serverHasMode("1024x768_85.00"));
+    f().SetResolution(800, 600, bpp);
+    EXPECT_TRUE(h.script.texts().isEmpty()) << h.script.texts().join(" | ").toStdString();
+    EXPECT_TRUE(currentMode().name.startsWith("800x600"));
+    for (const OutputMode& m : outputModes()) EXPECT_NE(m.name, "1024x768_85.00");
+    EXPECT_FALSE(serverHasMode("1024x768_85.00"));
+}
+
+TEST_F(XorgModes, AMadeModeIsReusedByName) {
+    setRate("800,600", "85");
+    setRanges(kRanges);
+    k().ConfirmChange->setChecked(false);
+    f().SetResolution(800, 600, bpp);
+    const OutputMode first = currentMode();
+    ASSERT_EQ(first.name, "800x600_85.00");
+    // Applying it again steps through 640 x 480 and comes back to the same mode.
+    f().SetResolution(800, 600, bpp);
+    EXPECT_TRUE(h.script.texts().isEmpty()) << h.script.texts().join(" | ").toStdString();
+    EXPECT_EQ(currentMode().name, "800x600_85.00");
+    int named = 0;
+    for (const OutputMode& m : outputModes()) named += m.name == "800x600_85.00";
+    EXPECT_EQ(named, 1);
+}
+
+TEST_F(XorgModes, SafeModeFallsBackWhenTheRangesRefuse640x480) {
+    setRate("640,480", "160");
+    setRanges(kRanges);
+    EXPECT_EQ(f().SetSafeMode(), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(serverScreen(), "800 x 600");
     EXPECT_TRUE(h.script.seen.empty()) << h.script.texts().join(" | ").toStdString();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
+#include <utility>
 
 #include "platform/registry.h"
 #include "tests/e2e/xsession.h"
@@ -163,6 +165,51 @@ TEST_F(EndToEnd, CloseKeepsTheHandWrittenFrequencies) {
         << written.toStdString();
     EXPECT_TRUE(written.contains("24-bit=1"));
     EXPECT_TRUE(written.contains("Selected tab=0"));
+}
+
+// The current mode's name and refresh rate as the server tells them.
+std::pair<QString, double> serverMode(const XServer& x) {
+    const QString out = x.run("xrandr", {"--verbose"});
+    QString name;
+    for (const QString& line : out.split(u'\n')) {
+        const auto mode =
+            QRegularExpression(R"(^  (\S+) \(0x[0-9a-f]+\) [0-9.]+MHz.*\*current)").match(line);
+        if (mode.hasMatch()) {
+            name = mode.captured(1);
+            continue;
+        }
+        const auto v = QRegularExpression(R"(^\s+v: .* clock\s+([0-9.]+)Hz)").match(line);
+        if (!name.isEmpty() && v.hasMatch()) return {name, v.captured(1).toDouble()};
+    }
+    return {name, 0};
+}
+
+TEST_F(EndToEnd, SaveARateForTheCurrentSizeAndTheScreenTakesIt) {
+    ASSERT_EQ(x->screenSize(), QSize(1024, 768));
+    auto p = start();
+    // First start on this screen: 1024 x 768 is listed at the driver default.
+    EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\32\\1024,768", "RefreshRate"), "0");
+    const auto [before, beforeHz] = serverMode(*x);
+    ASSERT_NEAR(beforeHz, 60, 1.0) << before.toStdString();
+
+    p->click(kDrivers);
+    p->key("Return");
+    // Row 11 is 1024 x 768; "85 Hz" is the seventh choice.
+    p->click(rowCombo(11));
+    p->key("Home Down Down Down Down Down Down Return");
+    p->click(kImage4Save);
+    ASSERT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\32\\1024,768", "RefreshRate"), "85");
+
+    // The mode lists show the current mode: Set applies it again.
+    p->click(kImage5Set);
+    ASSERT_FALSE(p->waitForDialog("Confirm").isEmpty());
+    ASSERT_TRUE(p->answerDialog("Confirm", "Return"));
+    QThread::msleep(500);
+    EXPECT_FALSE(p->dialogOpen("Error"));
+    EXPECT_EQ(x->screenSize(), QSize(1024, 768));
+    const auto [name, hz] = serverMode(*x);
+    EXPECT_NEAR(hz, 85, 1.0) << name.toStdString();
+    EXPECT_EQ(name, "1024x768_85.00");
 }
 
 }  // namespace

@@ -16,13 +16,21 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/default_machine.h"
 #include "platform/display_sim.h"
 #include "platform/registry.h"
+#include "tests/platform/edid_blob.h"
 #include "tests/xorg/xorg_server.h"
+
+// Xlib comes last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
 constexpr DWORD kSizeFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+const QString kDriverKey = "\\System\\CurrentControlSet\\Services\\Class\\display\\0000";
 
 using xorgtest::kScript;
 using xorgtest::Ran;
@@ -151,19 +159,152 @@ TEST_F(XRandRDisplayTest, SwitchesTheServerForReal) {
     EXPECT_FALSE(readStoredDisplayMode(*store).has_value());
 }
 
-TEST_F(XRandRDisplayTest, PrefersTheFastestModeOfTheSize) {
-    // The config lists 800x600 at 60 and at 75 Hz.
-    const ServerMode* fastest = nullptr;
+TEST_F(XRandRDisplayTest, WithoutARateTheFirstListedModeOfTheSize) {
+    // No mode keys at all: the driver default, which for 800x600 (no
+    // preferred mode) is the first the output lists.
+    TRegistry(*store).DeleteKey(kDriverKey + "\\MODES");
     const ServerView before = server();
+    const ServerMode* first = nullptr;
     int count = 0;
     for (const ServerMode& mode : before.modes) {
         if (mode.width != 800 || mode.height != 600) continue;
         ++count;
-        if (!fastest || mode.refresh > fastest->refresh) fastest = &mode;
+        if (!first) first = &mode;
     }
     ASSERT_GE(count, 2) << "the config's two 800x600 modes are not both listed";
     ASSERT_EQ(change(800, 600, 32), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(server().outputModeId, fastest->id) << "refresh " << fastest->refresh;
+    EXPECT_EQ(server().outputModeId, first->id) << "refresh " << first->refresh;
+    EXPECT_EQ(server().modes.size(), before.modes.size());
+}
+
+TEST_F(XRandRDisplayTest, TheFirstDriverKeyAndMonitorKeyCount) {
+    // A second driver and monitor with other values change nothing.
+    const QString other = "\\System\\CurrentControlSet\\Services\\Class\\display\\0003";
+    TRegistry reg(*store);
+    ASSERT_TRUE(reg.OpenKey(kDriverKey + "\\MODES\\32\\800,600", true));
+    reg.WriteString("RefreshRate", "85");
+    ASSERT_TRUE(reg.OpenKey(other + "\\MODES\\32\\800,600", true));
+    reg.WriteString("RefreshRate", "0");
+    ASSERT_EQ(change(800, 600, 32), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(server().outputMode, "800x600");
+    // The default machine's monitor allows 85 Hz at 800x600.
+    const ServerView view = server();
+    const auto shown = std::find_if(view.modes.begin(), view.modes.end(),
+                                    [&](const ServerMode& m) { return m.id == view.outputModeId; });
+    ASSERT_NE(shown, view.modes.end());
+    EXPECT_NEAR(shown->refresh, 85, 1.0);
+}
+
+// The output's EDID property, set and taken away by a client of our own, as
+// RandR lets any client create an output property.
+class EdidProperty {
+  public:
+    EdidProperty(const QString& display, const std::vector<std::uint8_t>& bytes) {
+        dpy_ = XOpenDisplay(display.toLocal8Bit().constData());
+        if (!dpy_) return;
+        XRRScreenResources* res = XRRGetScreenResources(dpy_, DefaultRootWindow(dpy_));
+        for (int i = 0; res && i < res->noutput && output_ == 0; ++i) {
+            XRROutputInfo* info = XRRGetOutputInfo(dpy_, res, res->outputs[i]);
+            if (info && info->connection == RR_Connected) output_ = res->outputs[i];
+            if (info) XRRFreeOutputInfo(info);
+        }
+        if (res) XRRFreeScreenResources(res);
+        atom_ = XInternAtom(dpy_, "EDID", False);
+        if (output_)
+            XRRChangeOutputProperty(dpy_, output_, atom_, XA_INTEGER, 8, PropModeReplace,
+                                    bytes.data(), int(bytes.size()));
+        XSync(dpy_, False);
+    }
+    ~EdidProperty() {
+        if (!dpy_) return;
+        if (output_) XRRDeleteOutputProperty(dpy_, output_, atom_);
+        XSync(dpy_, False);
+        XCloseDisplay(dpy_);
+    }
+    bool ok() const { return dpy_ && output_; }
+
+  private:
+    Display* dpy_ = nullptr;
+    RROutput output_ = 0;
+    Atom atom_ = 0;
+};
+
+const std::vector<std::uint8_t> kEdid =
+    edidtest::build({true, 0xE0, edidtest::Timing{1280, 1024, 10800, 48, 112, 248, 1, 3, 38, 0x1C},
+                     edidtest::Ranges{0x00, 50, 75, 30, 82, 14}, "Dummy LCD", false, 128});
+
+TEST_F(XRandRDisplayTest, FactsOfTheScreenForFirstStart) {
+    const QByteArray name = Server::get().name.toLocal8Bit();
+    {
+        EdidProperty edid(Server::get().name, kEdid);
+        ASSERT_TRUE(edid.ok());
+        const auto facts = XRandRDisplay::readFacts(name.constData());
+        ASSERT_TRUE(facts.has_value());
+        EXPECT_EQ(facts->edid, kEdid);
+        EXPECT_EQ(std::make_tuple(facts->width, facts->height, facts->depth),
+                  std::make_tuple(1024u, 768u, 32u));
+        std::vector<std::tuple<DWORD, DWORD>> serverSizes, factSizes;
+        for (const ServerMode& mode : server().modes)
+            serverSizes.emplace_back(mode.width, mode.height);
+        for (const auto& [w, h] : facts->sizes) factSizes.emplace_back(w, h);
+        EXPECT_EQ(factSizes, serverSizes);
+    }
+    const auto without = XRandRDisplay::readFacts(name.constData());
+    ASSERT_TRUE(without.has_value());
+    EXPECT_TRUE(without->edid.empty());
+    EXPECT_FALSE(XRandRDisplay::readFacts(":199").has_value());
+}
+
+// Under xcb, the program's first-start supplier asks the server; run as a
+// child on the test server, with and without an EDID on the output.
+TEST(XRandRFirstStart, TheNewStoreDescribesTheScreen) {
+    if (qEnvironmentVariableIsSet("KELVANE_XCB_CHILD")) {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        const bool withEdid = qEnvironmentVariableIsSet("KELVANE_EDID_SET");
+        QTemporaryDir dir;
+        RegStore store(dir.filePath("system.reg"), firstStartMachine);
+        TRegistry reg(store);
+        const QString monitor = "\\System\\CurrentControlSet\\Services\\Class\\Monitor\\0000";
+        ASSERT_TRUE(reg.OpenKey(monitor, false));
+        EXPECT_EQ(reg.ReadString("driverdesc"),
+                  withEdid ? "Dummy LCD" : "Plug and Play Monitor 17\"");
+        EXPECT_EQ(reg.ReadString("maxresolution"), "1280,1024");
+        ASSERT_TRUE(reg.OpenKey(monitor + "\\modes\\1280,1024", false));
+        EXPECT_EQ(reg.ReadString("mode1"), withEdid ? "30-82,50-75,-,+" : "30-70,50-120,+,+");
+        // The dummy output's sizes that are grid rows, in row order.
+        ASSERT_TRUE(reg.OpenKey(kDriverKey + "\\MODES\\32", false));
+        EXPECT_EQ(reg.GetKeyNames(), (QStringList{"640,400", "640,480", "800,600", "1024,768",
+                                                  "1152,864", "1280,960", "1280,1024"}));
+        TRegistry config(store, HKEY_CURRENT_CONFIG);
+        ASSERT_TRUE(config.OpenKey("\\Display\\Settings", false));
+        EXPECT_EQ(config.ReadString("Resolution"), "1024,768");
+        EXPECT_EQ(config.ReadString("BitsPerPixel"), "32");
+        return;
+    }
+    Server& server = Server::get();
+    if (!server.whyNot.isEmpty()) GTEST_SKIP() << server.whyNot.toStdString();
+    for (bool withEdid : {true, false}) {
+        SCOPED_TRACE(withEdid ? "with EDID" : "without EDID");
+        std::unique_ptr<EdidProperty> edid;
+        if (withEdid) {
+            edid = std::make_unique<EdidProperty>(server.name, kEdid);
+            ASSERT_TRUE(edid->ok());
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KELVANE_XCB_CHILD", "1");
+        if (withEdid) env.insert("KELVANE_EDID_SET", "1");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", server.name);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=XRandRFirstStart.TheNewStoreDescribesTheScreen"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
 }
 
 TEST_F(XRandRDisplayTest, RefusesOtherDepthsAndUnlistedSizes) {

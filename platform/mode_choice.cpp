@@ -1,0 +1,58 @@
+#include "platform/mode_choice.h"
+
+#include <cmath>
+
+namespace {
+
+ModeChoice driverDefault(const std::vector<ListedMode>& listed) {
+    if (listed.empty()) return {DISP_CHANGE_BADMODE, {}, {}};
+    for (const ListedMode& m : listed)
+        if (m.preferred) return {DISP_CHANGE_SUCCESSFUL, m.id, {}};
+    return {DISP_CHANGE_SUCCESSFUL, listed.front().id, {}};
+}
+
+// A CVT mode at `rate`, provided the monitor's ranges allow it.
+std::optional<GeneratedMode> guardedCvt(std::uint32_t width, std::uint32_t height, double rate,
+                                        const std::optional<MonitorRanges>& ranges) {
+    auto mode = cvtMode(width, height, rate);
+    if (!mode) return std::nullopt;
+    if (ranges && !ranges->allows(mode->horizontalKHz(), mode->refresh())) return std::nullopt;
+    return mode;
+}
+
+}  // namespace
+
+ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const QString& rate,
+                      const std::optional<MonitorRanges>& ranges,
+                      const std::vector<ListedMode>& listed, bool mayGenerate) {
+    const std::optional<double> value = readRangeNumber(rate);
+    if (!value || *value == 0 || (*value < 0 && *value != -1)) return driverDefault(listed);
+
+    if (*value == -1) {
+        const double limit =
+            ranges ? estimateMaxRefresh(ranges->hText, ranges->vText, int(height)) : 0;
+        if (!(limit > 0)) return driverDefault(listed);
+        const ListedMode* best = nullptr;
+        for (const ListedMode& m : listed)
+            if (m.refresh <= limit && (!best || m.refresh > best->refresh)) best = &m;
+        const double whole = std::floor(limit);
+        if (mayGenerate && whole >= 1 && (!best || whole > best->refresh)) {
+            if (auto mode = guardedCvt(width, height, whole, ranges))
+                return {DISP_CHANGE_SUCCESSFUL, {}, std::move(mode)};
+        }
+        if (best) return {DISP_CHANGE_SUCCESSFUL, best->id, {}};
+        if (!mayGenerate) return driverDefault(listed);
+        return {DISP_CHANGE_BADMODE, {}, {}};
+    }
+
+    const ListedMode* nearest = nullptr;
+    for (const ListedMode& m : listed) {
+        const double off = std::fabs(m.refresh - *value);
+        if (off <= 1.0 && (!nearest || off < std::fabs(nearest->refresh - *value))) nearest = &m;
+    }
+    if (nearest) return {DISP_CHANGE_SUCCESSFUL, nearest->id, {}};
+    if (!mayGenerate) return driverDefault(listed);
+    if (auto mode = guardedCvt(width, height, *value, ranges))
+        return {DISP_CHANGE_SUCCESSFUL, {}, std::move(mode)};
+    return {DISP_CHANGE_BADMODE, {}, {}};
+}
