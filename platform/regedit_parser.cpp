@@ -345,17 +345,26 @@ namespace {
 // File bytes after `from` as tree text. A UTF-16 file cut inside a character
 // keeps its odd byte out (`odd`).
 std::string_view adoptText(RegTree& tree, std::string&& bytes, RegEncoding e, size_t from,
-                           bool& odd) {
-    odd = false;
+                           int& odd) {
+    odd = -1;
     if (e != RegEncoding::Utf16) {
         if (from) bytes.erase(0, from);
         return tree.adopt(std::move(bytes));
     }
     std::string_view b(bytes);
     b.remove_prefix(from);
-    odd = b.size() % 2 != 0;
-    if (odd) b.remove_suffix(1);
+    if (b.size() % 2 != 0) {
+        odd = static_cast<unsigned char>(b.back());
+        b.remove_suffix(1);
+    }
     return tree.adopt(regeditFromUtf16(b));
+}
+
+// Half of the first character of a framed change (its opening ';', or the
+// line break that ends an unterminated last line before it) is a torn append.
+bool tornHalf(std::string_view text, int odd) {
+    const bool lineStart = text.empty() || text.back() == '\n';
+    return lineStart ? odd == ';' : odd == '\r' || odd == '\n';
 }
 
 // The offending line for an error at the end of `text`.
@@ -377,7 +386,7 @@ RegLoad regeditLoad(std::string bytes) {
                                                     : 0;
     load.format.encoding = e;
     load.tree = std::make_unique<RegTree>(regUnicode(e));
-    bool odd;
+    int odd;
     std::string_view text = adoptText(*load.tree, std::move(bytes), e, mark, odd);
     // The file's own line end and header, as its first line has them.
     size_t nl = text.find('\n');
@@ -389,22 +398,30 @@ RegLoad regeditLoad(std::string bytes) {
         first.remove_suffix(1);
     load.format.header = std::string(first);
     load.result = regeditParse(*load.tree, text, load.cursor);
-    if (load.result.ok && odd && !load.result.tornTail) {
-        load.result.ok = false;
-        load.result.error = halfCharacter(text, load.cursor.line);
+    if (load.result.ok && odd >= 0 && !load.result.tornTail) {
+        if (tornHalf(text, odd)) {
+            load.result.tornTail = true;
+        } else {
+            load.result.ok = false;
+            load.result.error = halfCharacter(text, load.cursor.line);
+        }
     }
     load.appliedBytes = mark + regeditFileSize(text.substr(0, load.cursor.offset), e);
     return load;
 }
 
 RegParseResult regeditLoadMore(RegLoad& load, std::string bytes) {
-    bool odd;
+    int odd;
     std::string_view text = adoptText(*load.tree, std::move(bytes), load.format.encoding, 0, odd);
     RegParseCursor cursor = load.cursor;
     RegParseResult r = regeditParse(*load.tree, text, cursor);
-    if (r.ok && odd && !r.tornTail) {
-        r.ok = false;
-        r.error = halfCharacter(text, cursor.line);
+    if (r.ok && odd >= 0 && !r.tornTail) {
+        if (tornHalf(text, odd)) {
+            r.tornTail = true;
+        } else {
+            r.ok = false;
+            r.error = halfCharacter(text, cursor.line);
+        }
     }
     if (!r.ok) return r;
     load.cursor = cursor;

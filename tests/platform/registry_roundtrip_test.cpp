@@ -226,7 +226,7 @@ TEST(RegistryRoundTrip, Utf16CutInsideACharacterIsMalformed) {
     const std::string bytes =
         toUtf16(QStringLiteral(
             "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n")) +
-        ";";
+        "X";
     writeAllBytes(path, bytes);
     RegStore store(path);
     EXPECT_TRUE(store.loadError().contains(QStringLiteral("line 4")))
