@@ -123,7 +123,9 @@ void expectSameValues(const std::string& ours, const std::string& wines,
     const std::string modes =
         "\\hkey_local_machine\\system\\currentcontrolset\\services\\class\\display\\0000\\modes\\";
     for (const auto& [key, data] : got) {
-        if (key.starts_with(modes)) EXPECT_TRUE(expected.count(key)) << key << " not deleted";
+        if (key.starts_with(modes)) {
+            EXPECT_TRUE(expected.count(key)) << key << " not deleted";
+        }
     }
 }
 
