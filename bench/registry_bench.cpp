@@ -1,5 +1,8 @@
 // Registry store speed: cold load of a large store against counting its lines,
-// and a save-sized batch of writes and deletes on a small and a large store.
+// and a save-sized batch of writes and deletes on a small and a large store,
+// and on wine's export of its machine hive (UTF-16) against the same content
+// as a REGEDIT4 file. Stores: 0 small, 1 large, 2 wine's export, 3 its
+// REGEDIT4 twin.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -7,12 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "platform/cp1252.h"
 #include "platform/default_machine.h"
 #include "platform/registry.h"
 
@@ -57,18 +63,68 @@ std::string largeStore() {
     return out;
 }
 
+// Wine's export of its own machine hive, made in a throw-away prefix; empty
+// when wine is missing or fails.
+QByteArray wineExport(const QString& dir) {
+    const QString wine = QStandardPaths::findExecutable("wine");
+    if (wine.isEmpty()) return {};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WINEPREFIX", dir + "/prefix");
+    env.insert("WINEDEBUG", "-all");
+    env.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    env.remove("DISPLAY");
+    const QString out = dir + "/hklm.reg";
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(wine, {"regedit", "/E", out, "HKEY_LOCAL_MACHINE"});
+    if (!p.waitForFinished(240000)) p.kill();
+    QProcess k;
+    k.setProcessEnvironment(env);
+    k.start("wineserver", {"-k"});
+    if (!k.waitForFinished(30000)) k.kill();
+    QFile f(out);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The same text in REGEDIT4 form: Windows-1252, characters it lacks as '?'.
+QByteArray asRegedit4(const QByteArray& utf16) {
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData() + 2),
+                                      (utf16.size() - 2) / 2);
+    text.replace("Windows Registry Editor Version 5.00", "REGEDIT4");
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) out.append(char(cp1252::fromUnicode(c.unicode()).value_or('?')));
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
 struct Stores {
     QTemporaryDir dir;
     QString small = dir.filePath("small/system.reg");
     QString large = dir.filePath("large/system.reg");
+    QString wine = dir.filePath("wine/system.reg");
+    QString wine4 = dir.filePath("wine4/system.reg");
+    QByteArray wineBytes, wine4Bytes;
     Stores() {
-        QDir(dir.path()).mkpath("small");
-        QDir(dir.path()).mkpath("large");
+        for (const char* d : {"small", "large", "wine", "wine4"}) QDir(dir.path()).mkpath(d);
         { RegStore create(small); }
-        QFile f(large);
-        f.open(QIODevice::WriteOnly);
         const std::string text = largeStore();
-        f.write(text.data(), static_cast<qint64>(text.size()));
+        writeFile(large, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        wineBytes = wineExport(dir.path());
+        if (!wineBytes.isEmpty()) wine4Bytes = asRegedit4(wineBytes);
+    }
+    // Puts the original text back, so each run starts from the same file.
+    bool reset(int which) {
+        if (which < 2) return true;
+        const QByteArray& bytes = which == 2 ? wineBytes : wine4Bytes;
+        if (bytes.isEmpty()) return false;
+        writeFile(which == 2 ? wine : wine4, bytes);
+        return true;
     }
 };
 
@@ -78,7 +134,8 @@ Stores& stores() {
 }
 
 QString storeFor(int which) {
-    return which == 0 ? stores().small : stores().large;
+    const Stores& s = stores();
+    return which == 0 ? s.small : which == 1 ? s.large : which == 2 ? s.wine : s.wine4;
 }
 
 // A line of /proc/self/status ("VmHWM": peak resident size) in MiB.
@@ -93,7 +150,9 @@ double statusMiB(const char* field) {
 }
 
 void BM_ColdLoad(benchmark::State& state) {
-    const QString path = storeFor(static_cast<int>(state.range(0)));
+    const int which = static_cast<int>(state.range(0));
+    if (!stores().reset(which)) return state.SkipWithError("wine's export is not available");
+    const QString path = storeFor(which);
     const qint64 size = QFile(path).size();
     for (auto _ : state) {
         auto store = std::make_unique<RegStore>(path);
@@ -113,7 +172,13 @@ void BM_ColdLoad(benchmark::State& state) {
         double(::mallinfo2().uordblks + ::mallinfo2().hblkhd - before) / (1 << 20);
     state.counters["peak_MiB"] = statusMiB("VmHWM");
 }
-BENCHMARK(BM_ColdLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColdLoad)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The yardstick: read the file and count its lines with memchr.
 void BM_MemchrLineCount(benchmark::State& state) {
@@ -155,32 +220,43 @@ void BM_WcLines(benchmark::State& state) {
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What saving the refresh grid does: for four colour depths, 20 mode keys
-// each written or deleted (alternating between runs, so deletes find keys).
+// each written or deleted (alternating between runs, so deletes find keys),
+// all in one transaction as the Save button makes them.
 void BM_SaveBatch(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    if (!stores().reset(which)) return state.SkipWithError("wine's export is not available");
     static const char* const kRows[20] = {
         "320,200",   "320,240",   "400,300",  "512,384",   "640,400",   "640,480",   "800,600",
         "1024,768",  "1152,864",  "1280,960", "1280,1024", "1600,1200", "1792,1344", "1856,1392",
         "1920,1440", "2048,1536", "1280,720", "1360,768",  "1600,900",  "1920,1080"};
-    RegStore store(storeFor(static_cast<int>(state.range(0))));
+    RegStore store(storeFor(which));
     const QString modes = "\\system\\currentcontrolset\\services\\class\\display\\0000\\MODES\\";
     int run = 0;
     for (auto _ : state) {
-        for (const char* depth : {"8", "16", "24", "32"}) {
-            for (int r = 0; r < 20; ++r) {
-                TRegistry reg(store);
-                const QString key = modes + depth + "\\" + kRows[r];
-                if ((r + run) % 2 == 0) {
-                    reg.OpenKey(key, true);
-                    reg.WriteString("RefreshRate", QString::number(60 + run % 4 * 5));
-                } else {
-                    reg.DeleteKey(key);
+        store.transaction([&] {
+            for (const char* depth : {"8", "16", "24", "32"}) {
+                for (int r = 0; r < 20; ++r) {
+                    TRegistry reg(store);
+                    const QString key = modes + depth + "\\" + kRows[r];
+                    if ((r + run) % 2 == 0) {
+                        reg.OpenKey(key, true);
+                        reg.WriteString("RefreshRate", QString::number(60 + run % 4 * 5));
+                    } else {
+                        reg.DeleteKey(key);
+                    }
                 }
             }
-        }
+        });
         ++run;
     }
     state.SetItemsProcessed(state.iterations() * 80);
 }
-BENCHMARK(BM_SaveBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveBatch)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -33,33 +33,36 @@ void TKelvane::SaveGfxSettingsClick() {
         return;
     }
 
-    const std::pair<int, QCheckBox*> depths[] = {{8, d8}, {16, d16}, {24, d24}, {32, d32}};
-    for (int i = 0; i < 20; ++i) {
-        const QString res = Form2->resolutions->Line(i);
-        const QString v = hz->Line(i);
-        TRegistry reg(svc.registry);
-        for (const auto& [depth, box] : depths) {
-            if (!box->isChecked()) continue;
-            const QString key = path + QStringLiteral("\\MODES\\") + QString::number(depth) +
-                                QLatin1Char('\\') + res;
-            if (v == QLatin1String("*")) {
-                reg.DeleteKey(key);
-            } else {
-                // The open is not checked: a key that cannot be made fails the write.
-                reg.OpenKey(key, true);
-                reg.WriteString(QStringLiteral("RefreshRate"), v);
+    // The rates and the flags reach the registry together or not at all.
+    svc.registry.transaction([&] {
+        const std::pair<int, QCheckBox*> depths[] = {{8, d8}, {16, d16}, {24, d24}, {32, d32}};
+        for (int i = 0; i < 20; ++i) {
+            const QString res = Form2->resolutions->Line(i);
+            const QString v = hz->Line(i);
+            TRegistry reg(svc.registry);
+            for (const auto& [depth, box] : depths) {
+                if (!box->isChecked()) continue;
+                const QString key = path + QStringLiteral("\\MODES\\") + QString::number(depth) +
+                                    QLatin1Char('\\') + res;
+                if (v == QLatin1String("*")) {
+                    reg.DeleteKey(key);
+                } else {
+                    // The open is not checked: a key that cannot be made fails the write.
+                    reg.OpenKey(key, true);
+                    reg.WriteString(QStringLiteral("RefreshRate"), v);
+                }
             }
         }
-    }
 
-    TRegistry reg(svc.registry);
-    if (reg.OpenKey(path + QStringLiteral("\\default"), false)) {
-        reg.WriteString(QStringLiteral("ddc"),
-                        DDC->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("resumereset"),
-                        resume->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        reg.CloseKey();
-    }
+        TRegistry reg(svc.registry);
+        if (reg.OpenKey(path + QStringLiteral("\\default"), false)) {
+            reg.WriteString(QStringLiteral("ddc"),
+                            DDC->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            reg.WriteString(QStringLiteral("resumereset"),
+                            resume->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            reg.CloseKey();
+        }
+    });
 
     GetResolutions();
 }

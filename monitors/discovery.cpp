@@ -98,18 +98,22 @@ void TKelvane::SaveMonitorClick() {
     const QString path = Form2->MonPath->Line(monitors->currentIndex());
     // No monitor chosen: an empty path would name the root of the hive.
     if (path.isEmpty()) return;
-    TRegistry reg(svc.registry);
-    if (!reg.OpenKey(path, false)) return;
-    if (!max_res->text().isEmpty())
-        reg.WriteString(QStringLiteral("maxresolution"), max_res->text());
-    reg.WriteString(QStringLiteral("dpms"),
-                    energy->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    reg.CloseKey();
+    // All of the monitor's values reach the registry together or not at all.
+    svc.registry.transaction([&] {
+        TRegistry reg(svc.registry);
+        if (!reg.OpenKey(path, false)) return;
+        if (!max_res->text().isEmpty())
+            reg.WriteString(QStringLiteral("maxresolution"), max_res->text());
+        reg.WriteString(QStringLiteral("dpms"),
+                        energy->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        reg.CloseKey();
 
-    // Without a mode subkey name the path would end at the modes key itself.
-    const QString mode = Form2->monsave->text();
-    if (mode.isEmpty() || !reg.OpenKey(path + QStringLiteral("\\modes\\") + mode, false)) return;
-    reg.WriteString(QStringLiteral("mode1"),
-                    H_freq->text() + u',' + V_freq->text() + u',' + HV_sync->text());
-    reg.CloseKey();
+        // Without a mode subkey name the path would end at the modes key itself.
+        const QString mode = Form2->monsave->text();
+        if (mode.isEmpty() || !reg.OpenKey(path + QStringLiteral("\\modes\\") + mode, false))
+            return;
+        reg.WriteString(QStringLiteral("mode1"),
+                        H_freq->text() + u',' + V_freq->text() + u',' + HV_sync->text());
+        reg.CloseKey();
+    });
 }

@@ -49,8 +49,10 @@ size_t scanQuoted(std::string_view s, size_t i, bool& escaped) {
 
 class Parser {
   public:
-    Parser(RegTree& tree, std::string_view text, RegParseCursor& cursor)
-        : tree_(tree), text_(text), cur_(cursor) {}
+    // `scratch`: checking the unfinished tail of a framed change in a tree of
+    // its own; the last line may then be cut anywhere.
+    Parser(RegTree& tree, std::string_view text, RegParseCursor& cursor, bool scratch = false)
+        : tree_(tree), text_(text), cur_(cursor), scratch_(scratch) {}
 
     RegParseResult run() {
         size_t pos = 0;
@@ -70,29 +72,38 @@ class Parser {
             auto [ln, next] = lineAt(pos);
             ++line;
             pos = next;
+            const bool terminated = text_[next - 1] == '\n';
             size_t i = 0;
             while (i < ln.size() && isBlank(ln[i])) ++i;
             std::string_view body = trimRight(ln.substr(i));
-            if (body.empty() || body[0] == ';') {
+            if (body.empty()) {
+                commit(pos, line);
+                continue;
+            }
+            if (body[0] == ';') {
+                if (!scratch_ && body == kRecordBegin && !recordComplete(pos))
+                    return tornRecord(pos, line);
+                // A framing line cut short: the start of an interrupted change.
+                if (!scratch_ && !terminated && body.size() < kRecordBegin.size() &&
+                    kRecordBegin.starts_with(body)) {
+                    RegParseResult r;
+                    r.tornTail = true;
+                    return r;
+                }
+                if (body != kRecordBegin && body != kRecordEnd) tree_.addExtra(ln, {});
                 commit(pos, line);
                 continue;
             }
             const char* why = nullptr;
             if (body[0] == '[') {
-                why = keyLine(body);
+                why = keyLine(body, ln);
             } else if (body[0] == '"' || body[0] == '@') {
                 why = valueLine(body, pos, line);
             } else {
                 why = "not a key, value or comment line";
             }
             if (why) {
-                // A final statement without its line break is an append that
-                // was cut short; leave it out instead of refusing the file.
-                if (pos >= text_.size() && (text_.empty() || text_.back() != '\n')) {
-                    RegParseResult r;
-                    r.tornTail = true;
-                    return r;
-                }
+                if (scratch_ && pos >= text_.size() && !terminated) return {};
                 return fail(stmtLine + 1, ln, why);
             }
             commit(pos, line);
@@ -111,6 +122,29 @@ class Parser {
         return {ln, next};
     }
 
+    // Whether a closing framing line, with its line break, follows `pos`.
+    bool recordComplete(size_t pos) const {
+        for (size_t at = text_.find(kRecordEnd, pos); at != std::string_view::npos;
+             at = text_.find(kRecordEnd, at + 1)) {
+            if (at != pos && text_[at - 1] != '\n') continue;
+            std::string_view rest = text_.substr(at + kRecordEnd.size());
+            if (rest.starts_with("\n") || rest.starts_with("\r\n")) return true;
+        }
+        return false;
+    }
+
+    // The text from the opening framing line on is an interrupted change,
+    // as long as all of it but a cut last line reads as one.
+    RegParseResult tornRecord(size_t pos, size_t line) {
+        RegTree scratch(tree_.unicode());
+        RegParseCursor c;
+        c.line = line;
+        RegParseResult r = Parser(scratch, text_.substr(pos), c, true).run();
+        if (!r.ok) return r;
+        r.tornTail = true;
+        return r;
+    }
+
     void commit(size_t pos, size_t line) {
         cur_.offset = pos;
         cur_.line = line;
@@ -125,7 +159,7 @@ class Parser {
         return r;
     }
 
-    const char* keyLine(std::string_view body) {
+    const char* keyLine(std::string_view body, std::string_view ln) {
         if (body.size() < 2 || body.back() != ']') return "a key line must end with ']'";
         std::string_view path = body.substr(1, body.size() - 2);
         bool del = !path.empty() && path[0] == '-';
@@ -156,6 +190,7 @@ class Parser {
                 if (!n) break;
             }
             if (n) tree_.removeChild(n->parent, n);
+            tree_.addExtra(ln, path);
             tree_.addGarbage(body.size() + 2);
             prevPath_ = {};
             prevNodes_.clear();
@@ -186,6 +221,7 @@ class Parser {
         if (!created) tree_.addGarbage(body.size() + 2);
         prevPath_ = path;
         n->listed = true;
+        tree_.anchorExtras(n);
         cur_.current = n;
         return nullptr;
     }
@@ -292,6 +328,7 @@ class Parser {
     RegTree& tree_;
     std::string_view text_;
     RegParseCursor& cur_;
+    bool scratch_;
     std::vector<std::string_view> comps_;
     std::string_view prevPath_;
     std::vector<RegNode*> prevNodes_;
@@ -299,49 +336,97 @@ class Parser {
 
 }  // namespace
 
-bool regeditDecode(std::string& bytes, RegParseError& error) {
-    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-        static_cast<unsigned char>(bytes[1]) != 0xFE)
-        return true;
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    size_t line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 2; i < bytes.size(); i += 2) {
-        if (i + 1 >= bytes.size()) {
-            error = {line, out.substr(lineStart), "the UTF-16 text ends in half a character"};
-            return false;
-        }
-        char16_t ch = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        auto b = cp1252::fromUnicode(ch);
-        if (!b) {
-            error = {line, out.substr(lineStart), "a character that Windows-1252 cannot hold"};
-            return false;
-        }
-        out.push_back(static_cast<char>(*b));
-        if (ch == '\n') {
-            ++line;
-            lineStart = out.size();
-        }
-    }
-    bytes = std::move(out);
-    return true;
-}
-
 RegParseResult regeditParse(RegTree& tree, std::string_view text, RegParseCursor& cursor) {
     return Parser(tree, text, cursor).run();
 }
 
-RegParseResult regeditParseBuffer(RegTree& tree, std::string bytes) {
-    RegParseResult r;
-    if (!regeditDecode(bytes, r.error)) {
-        r.ok = false;
-        return r;
+namespace {
+
+// File bytes after `from` as tree text. A UTF-16 file cut inside a character
+// keeps its odd byte out (`odd`).
+std::string_view adoptText(RegTree& tree, std::string&& bytes, RegEncoding e, size_t from,
+                           int& odd) {
+    odd = -1;
+    if (e != RegEncoding::Utf16) {
+        if (from) bytes.erase(0, from);
+        return tree.adopt(std::move(bytes));
     }
-    RegParseCursor cursor;
-    std::string_view text = tree.adopt(std::move(bytes));
-    return regeditParse(tree, text, cursor);
+    std::string_view b(bytes);
+    b.remove_prefix(from);
+    if (b.size() % 2 != 0) {
+        odd = static_cast<unsigned char>(b.back());
+        b.remove_suffix(1);
+    }
+    return tree.adopt(regeditFromUtf16(b));
+}
+
+// Half of the first character of a framed change (its opening ';', or the
+// line break that ends an unterminated last line before it) is a torn append.
+bool tornHalf(std::string_view text, int odd) {
+    const bool lineStart = text.empty() || text.back() == '\n';
+    return lineStart ? odd == ';' : odd == '\r' || odd == '\n';
+}
+
+// The offending line for an error at the end of `text`.
+RegParseError halfCharacter(std::string_view text, size_t line) {
+    // The cut character starts a line of its own after a line break.
+    if (text.empty() || text.back() == '\n') ++line;
+    size_t start = text.empty() || text.back() == '\n' ? text.size() : text.rfind('\n');
+    start = start == std::string_view::npos ? 0 : start == text.size() ? start : start + 1;
+    return {line, std::string(text.substr(start)), "the UTF-16 text ends in half a character"};
+}
+
+}  // namespace
+
+RegLoad regeditLoad(std::string bytes) {
+    RegLoad load;
+    const RegEncoding e = regeditSniff(bytes);
+    const size_t mark = e == RegEncoding::Utf16     ? kUtf16Bom.size()
+                        : e == RegEncoding::Utf8Bom ? kUtf8Bom.size()
+                                                    : 0;
+    load.format.encoding = e;
+    load.tree = std::make_unique<RegTree>(regUnicode(e));
+    int odd;
+    std::string_view text = adoptText(*load.tree, std::move(bytes), e, mark, odd);
+    // The file's own line end and header, as its first line has them.
+    size_t nl = text.find('\n');
+    load.format.nl = nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n"
+                     : nl != std::string_view::npos                                 ? "\n"
+                                                                                    : "\r\n";
+    std::string_view first = text.substr(0, nl == std::string_view::npos ? text.size() : nl);
+    while (!first.empty() && (first.back() == '\r' || first.back() == ' ' || first.back() == '\t'))
+        first.remove_suffix(1);
+    load.format.header = std::string(first);
+    load.result = regeditParse(*load.tree, text, load.cursor);
+    if (load.result.ok && odd >= 0 && !load.result.tornTail) {
+        if (tornHalf(text, odd)) {
+            load.result.tornTail = true;
+        } else {
+            load.result.ok = false;
+            load.result.error = halfCharacter(text, load.cursor.line);
+        }
+    }
+    load.appliedBytes = mark + regeditFileSize(text.substr(0, load.cursor.offset), e);
+    return load;
+}
+
+RegParseResult regeditLoadMore(RegLoad& load, std::string bytes) {
+    int odd;
+    std::string_view text = adoptText(*load.tree, std::move(bytes), load.format.encoding, 0, odd);
+    RegParseCursor cursor = load.cursor;
+    RegParseResult r = regeditParse(*load.tree, text, cursor);
+    if (r.ok && odd >= 0 && !r.tornTail) {
+        if (tornHalf(text, odd)) {
+            r.tornTail = true;
+        } else {
+            r.ok = false;
+            r.error = halfCharacter(text, cursor.line);
+        }
+    }
+    if (!r.ok) return r;
+    load.cursor = cursor;
+    load.appliedBytes += regeditFileSize(text.substr(0, cursor.offset), load.format.encoding);
+    return r;
 }
 
 std::string regeditUnescape(std::string_view escaped) {
@@ -352,4 +437,10 @@ std::string regeditUnescape(std::string_view escaped) {
         out.push_back(escaped[i]);
     }
     return out;
+}
+
+RegParseResult regeditParseBuffer(RegTree& tree, std::string text) {
+    RegParseCursor cursor;
+    std::string_view adopted = tree.adopt(std::move(text));
+    return regeditParse(tree, adopted, cursor);
 }

@@ -1,14 +1,22 @@
 #pragma once
 // Reading REGEDIT4 text (and the version 5 export format) into a RegTree.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/regedit_text.h"
 #include "platform/regedit_tree.h"
+
+// The program frames each change it appends between these two comment lines,
+// so that a change cut short by a crash is told apart from a user's bad line,
+// and a change of many sections counts whole or not at all.
+inline constexpr std::string_view kRecordBegin = ";kelvane:begin";
+inline constexpr std::string_view kRecordEnd = ";kelvane:end";
 
 struct RegParseError {
     size_t line = 0;   // 1-based
-    std::string text;  // the offending line as stored (code-page bytes)
+    std::string text;  // the offending line as stored (tree text)
     std::string reason;
 };
 
@@ -23,26 +31,44 @@ struct RegParseCursor {
 struct RegParseResult {
     bool ok = true;
     RegParseError error;
-    // True when the last line lacks its line break and does not parse: what an
-    // interrupted append leaves behind. It is not applied, and the cursor
-    // stops before it.
+    // True when the text ends in a framed change without its closing line:
+    // what an interrupted append leaves behind. None of it is applied, and
+    // the cursor stops before it.
     bool tornTail = false;
 };
 
-// Turns a file's bytes into code-page text: UTF-16LE text with a byte-order
-// mark is converted; anything else is returned as is. False (with `error`)
-// when a character has no code-page byte or the UTF-16 text is cut short.
-bool regeditDecode(std::string& bytes, RegParseError& error);
-
-// Applies `text`, the file's bytes that follow what the cursor has applied.
+// Applies `text`, the tree text that follows what the cursor has applied.
 // `text` must be owned by the tree (see RegTree::adopt) since names and data
 // stay views into it. With cursor.line 0 it starts with the header line. On
 // error nothing of the bad statement is applied and the cursor (offset within
 // `text`, line within the file) stays before it.
 RegParseResult regeditParse(RegTree& tree, std::string_view text, RegParseCursor& cursor);
 
-// Parses a complete file held in memory (decoding included) into `tree`.
-RegParseResult regeditParseBuffer(RegTree& tree, std::string bytes);
+// Parses a complete file of tree text (no byte-order mark) into `tree`.
+RegParseResult regeditParseBuffer(RegTree& tree, std::string text);
+
+// How a file is written: its encoding, line end and header line.
+struct RegFormat {
+    RegEncoding encoding = RegEncoding::Ansi;
+    std::string nl = "\r\n";
+    std::string header = "REGEDIT4";
+};
+
+// A whole file turned into a tree.
+struct RegLoad {
+    std::unique_ptr<RegTree> tree;
+    RegParseResult result;
+    RegFormat format;
+    RegParseCursor cursor;
+    size_t appliedBytes = 0;  // file bytes (mark included) that the tree holds
+};
+
+// Parses a complete file held in memory, in whatever encoding it announces.
+RegLoad regeditLoad(std::string bytes);
+
+// Parses the file bytes that follow `appliedBytes` of a loaded file into its
+// tree; `bytes` starts at that offset. Advances cursor and appliedBytes.
+RegParseResult regeditLoadMore(RegLoad& load, std::string bytes);
 
 // The text of a stored text value, escapes removed.
 std::string regeditUnescape(std::string_view escaped);

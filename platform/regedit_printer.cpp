@@ -1,5 +1,7 @@
 #include "platform/regedit_printer.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 std::string regeditEscape(std::string_view raw) {
@@ -12,13 +14,14 @@ std::string regeditEscape(std::string_view raw) {
     return out;
 }
 
-void regeditAppendKey(std::string& out, std::string_view path, bool deletion) {
+void regeditAppendKey(std::string& out, std::string_view path, bool deletion, std::string_view nl) {
     out.append(deletion ? "[-" : "[");
     out.append(path);
-    out.append("]\r\n");
+    out.push_back(']');
+    out.append(nl);
 }
 
-void regeditAppendValue(std::string& out, const RegValue& value) {
+void regeditAppendValue(std::string& out, const RegValue& value, std::string_view nl) {
     if (value.name.empty()) {
         out.push_back('@');
     } else {
@@ -32,27 +35,86 @@ void regeditAppendValue(std::string& out, const RegValue& value) {
         out.append(value.data);
         out.push_back('"');
     } else {
-        // Continued hex data keeps its lines; only bare LF line ends change.
+        // Continued hex data keeps its lines, in the file's line end.
         for (size_t i = 0; i < value.data.size(); ++i) {
             char c = value.data[i];
-            if (c == '\n' && (i == 0 || value.data[i - 1] != '\r')) out.push_back('\r');
-            out.push_back(c);
+            if (c == '\r' && i + 1 < value.data.size() && value.data[i + 1] == '\n') continue;
+            if (c == '\n')
+                out.append(nl);
+            else
+                out.push_back(c);
         }
     }
-    out.append("\r\n");
+    out.append(nl);
 }
 
-std::string regeditPrint(const RegTree& tree) {
-    std::string out = "REGEDIT4\r\n\r\n";
+namespace {
+
+bool holdsPath(const RegTree& tree, std::string_view path) {
+    const RegNode* n = tree.top();
+    while (n) {
+        size_t cut = path.find('\\');
+        n = tree.child(n, path.substr(0, cut));
+        if (cut == std::string_view::npos) break;
+        path.remove_prefix(cut + 1);
+    }
+    return n != nullptr;
+}
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+}  // namespace
+
+std::string regeditPrint(const RegTree& tree, const RegFormat& format) {
+    const std::string_view nl = format.nl;
+    std::string out = format.header;
+    out.append(nl);
+    out.append(nl);
+
+    // Extras go before the key line that followed them; those whose key is
+    // gone, or that came last, go at the end.
+    std::unordered_map<const RegNode*, std::vector<const RegExtra*>> before;
+    std::vector<const RegExtra*> atEnd;
+    for (const RegExtra& e : tree.extras()) {
+        if (e.anchor && e.anchor->parent)
+            before[e.anchor].push_back(&e);
+        else
+            atEnd.push_back(&e);
+    }
+    std::unordered_set<std::string> deletions;
+    auto extra = [&](const RegExtra* e) {
+        if (e->deletedPath.empty()) {
+            out.append(e->line);
+            out.append(nl);
+            return;
+        }
+        // A deletion still means something only while the key is absent.
+        if (holdsPath(tree, e->deletedPath) || !deletions.insert(asciiLower(e->deletedPath)).second)
+            return;
+        out.append(e->line);
+        out.append(nl);
+        out.append(nl);
+    };
+
     std::string path;
     // Depth-first, parents before children, in stored order: reading the
     // result back gives the same order. A key that only ever appeared as a
-    // parent gets no line of its own, as in the text it came from.
+    // parent gets no line of its own while a key below it keeps it in being.
     auto section = [&](const RegNode* n) {
-        if (!n->listed && !n->firstValue) return;
-        regeditAppendKey(out, path, false);
-        for (const RegValue* v = n->firstValue; v; v = v->next) regeditAppendValue(out, *v);
-        out.append("\r\n");
+        if (!before.empty()) {
+            auto it = before.find(n);
+            if (it != before.end())
+                for (const RegExtra* e : it->second) extra(e);
+        }
+        if (!n->listed && !n->firstValue && n->firstChild) return;
+        regeditAppendKey(out, path, false, nl);
+        for (const RegValue* v = n->firstValue; v; v = v->next) regeditAppendValue(out, *v, nl);
+        out.append(nl);
     };
     struct Frame {
         const RegNode* next;  // the child to visit next
@@ -78,5 +140,19 @@ std::string regeditPrint(const RegTree& tree) {
             stack.push_back({c->firstChild, path.size()});
         }
     }
+    for (const RegExtra* e : atEnd) extra(e);
     return out;
+}
+
+std::string regeditPrintFile(const RegTree& tree, const RegFormat& format) {
+    std::string text = regeditPrint(tree, format);
+    switch (format.encoding) {
+        case RegEncoding::Utf16:
+            return std::string(kUtf16Bom) + regeditToUtf16(text);
+        case RegEncoding::Utf8Bom:
+            return std::string(kUtf8Bom) + text;
+        case RegEncoding::Ansi:
+            break;
+    }
+    return text;
 }

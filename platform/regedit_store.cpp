@@ -1,17 +1,19 @@
 #include "platform/regedit_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/cp1252.h"
 #include "platform/default_machine.h"
 #include "platform/errors.h"
 #include "platform/regedit_printer.h"
@@ -20,23 +22,10 @@ namespace {
 
 constexpr size_t kTailCheck = 32;
 constexpr size_t kGarbageFloor = 64 * 1024;
+constexpr const char* kNothingWritten = "Nothing was written.";
 
 long long mtimeOf(const struct stat& st) {
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
-bool writeAll(int fd, const char* p, size_t n, off_t at) {
-    while (n > 0) {
-        ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        at += w;
-    }
-    return true;
 }
 
 bool readAll(int fd, char* p, size_t n, off_t at) {
@@ -58,15 +47,16 @@ int flockRetry(int fd, int op) {
     return r;
 }
 
-void syncDirOf(const std::string& file) {
-    std::string dir = file;
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
+std::string dirOf(const std::string& file) {
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+}
+
+std::string withNothingWritten(std::string message) {
+    if (message.ends_with(kNothingWritten)) return message;
+    if (!message.empty() && message.back() != '.') message.push_back('.');
+    if (!message.empty()) message.push_back(' ');
+    return message + kNothingWritten;
 }
 
 }  // namespace
@@ -85,10 +75,13 @@ class RegStoreImpl::Lock {
     bool ok_;
 };
 
-RegStoreImpl::RegStoreImpl(const QString& path, const std::function<std::string()>& firstStart)
+RegStoreImpl::RegStoreImpl(const QString& path, RegFileOps* ops,
+                           const std::function<std::string()>& firstStart)
     : path_(path),
       fsPath_(QFile::encodeName(path).toStdString()),
-      tree_(std::make_unique<RegTree>()) {
+      ops_(ops ? *ops : regPosixFileOps()) {
+    doc_.tree = std::make_unique<RegTree>();
+    removeStaleTemporaries();
     struct stat st;
     if (::stat(fsPath_.c_str(), &st) != 0 && errno == ENOENT) createDefault(firstStart);
     if (!error_.isEmpty()) return;
@@ -105,31 +98,72 @@ RegStoreImpl::~RegStoreImpl() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void RegStoreImpl::ioFailure(const char* what, int err) const {
-    throw ERegistryException(QStringLiteral("Cannot %1 the registry file %2: %3")
-                                 .arg(QString::fromLatin1(what), QDir::toNativeSeparators(path_),
-                                      QString::fromLocal8Bit(strerror(err)))
-                                 .toStdString());
+void RegStoreImpl::ioFailure(const char* what, int err, bool nothingWritten) const {
+    std::string message = QStringLiteral("Cannot %1 the registry file %2: %3")
+                              .arg(QString::fromLatin1(what), QDir::toNativeSeparators(path_),
+                                   QString::fromLocal8Bit(strerror(err)))
+                              .toStdString();
+    throw ERegistryException(nothingWritten ? withNothingWritten(message) : message);
+}
+
+QString RegStoreImpl::toText(std::string_view treeText) const {
+    return regeditToQString(treeText, encoding());
+}
+
+// The file that a rewrite replaces: the one a symbolic link points to.
+std::string RegStoreImpl::targetPath() const {
+    char buf[PATH_MAX];
+    if (::realpath(fsPath_.c_str(), buf)) return buf;
+    return fsPath_;
+}
+
+// A rewrite killed before its rename leaves "<name>.new.<pid>" behind. One is
+// stale once its process is gone and nobody holds its lock.
+void RegStoreImpl::removeStaleTemporaries() {
+    const std::string target = targetPath();
+    const std::string dir = dirOf(target);
+    const std::string prefix = target.substr(target.rfind('/') + 1) + ".new.";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+        std::string_view digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos || digits.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(std::string(digits).c_str()));
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        stale.emplace_back(dir + "/" + std::string(name));
+    }
+    ::closedir(d);
+    for (const std::string& f : stale) {
+        int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (flockRetry(fd, LOCK_EX | LOCK_NB) == 0) ops_.unlink(f);
+        ::close(fd);
+    }
 }
 
 void RegStoreImpl::createDefault(const std::function<std::string()>& firstStart) {
     // Written aside and linked into place, so a reader never sees a partial
     // file and a store created meanwhile by another process is kept.
     std::string tmp = fsPath_ + ".new." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ops_.open(tmp, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     bool ok = fd >= 0;
     int err = errno;
     if (ok) {
+        flockRetry(fd, LOCK_EX);
         std::string text = firstStart ? firstStart() : defaultMachineRegistry();
-        ok = writeAll(fd, text.data(), text.size(), 0) && ::fsync(fd) == 0;
+        ok = ops_.write(fd, text.data(), text.size(), 0) && ops_.sync(fd) == 0;
         err = errno;
-        ::close(fd);
         if (ok && ::link(tmp.c_str(), fsPath_.c_str()) != 0 && errno != EEXIST) {
             ok = false;
             err = errno;
         }
-        ::unlink(tmp.c_str());
-        if (ok) syncDirOf(fsPath_);
+        ops_.unlink(tmp);
+        ops_.close(fd);
+        if (ok) ops_.syncDir(dirOf(fsPath_));
     }
     if (!ok)
         error_ = QStringLiteral("Cannot create the registry file %1: %2")
@@ -175,6 +209,7 @@ void RegStoreImpl::release() {
 }
 
 void RegStoreImpl::refresh() {
+    if (inTransaction_) return;
     struct stat st;
     if (::stat(fsPath_.c_str(), &st) != 0) return;  // keep what we have
     if (st.st_dev == dev_ && st.st_ino == ino_ && st.st_size == size_ && mtimeOf(st) == mtimeNs_)
@@ -188,33 +223,43 @@ void RegStoreImpl::syncLocked() {
     if (::fstat(fd_, &st) != 0) return;
     bool sameFile = st.st_dev == dev_ && st.st_ino == ino_;
     if (sameFile && st.st_size == size_ && mtimeOf(st) == mtimeNs_) return;
-    if (sameFile && error_.isEmpty() && !needsRewrite_ && st.st_size >= applied_ &&
+    if (sameFile && error_.isEmpty() && st.st_size >= static_cast<off_t>(doc_.appliedBytes) &&
         tailLoad(st.st_size))
         return;
     fullLoad();
 }
 
 void RegStoreImpl::setBroken(const RegParseError& e) {
-    QString text = cp1252::decode(e.text);
+    QString text = toText(e.text);
     if (text.size() > 120) text = text.left(117) + QStringLiteral("...");
     error_ = QStringLiteral("The registry file %1 cannot be read: line %2 (%3): %4")
                  .arg(QDir::toNativeSeparators(path_))
                  .arg(e.line)
                  .arg(text, QString::fromStdString(e.reason));
-    tree_ = std::make_unique<RegTree>();
-    cursor_ = {};
+    doc_.tree = std::make_unique<RegTree>(doc_.tree->unicode());
+    doc_.cursor = {};
+}
+
+void RegStoreImpl::rememberTail() {
+    const size_t applied = doc_.appliedBytes;
+    const size_t n = std::min(applied, kTailCheck);
+    lastBytes_.assign(n, '\0');
+    if (n && !readAll(fd_, lastBytes_.data(), n, static_cast<off_t>(applied - n)))
+        lastBytes_.clear();
+    endsInLineBreak_ = doc_.format.encoding == RegEncoding::Utf16
+                           ? lastBytes_.ends_with(std::string_view("\n\0", 2))
+                           : lastBytes_.ends_with('\n');
 }
 
 void RegStoreImpl::fullLoad() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return;
-    // Read into memory that is not cleared first: the read fills all of it.
     const size_t size = static_cast<size_t>(st.st_size);
-    auto buffer = std::make_unique_for_overwrite<char[]>(size);
-    if (!readAll(fd_, buffer.get(), size, 0)) {
+    std::string bytes(size, '\0');
+    if (!readAll(fd_, bytes.data(), size, 0)) {
         error_ = QStringLiteral("Cannot read the registry file %1: %2")
                      .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(strerror(errno)));
-        tree_ = std::make_unique<RegTree>();
+        doc_.tree = std::make_unique<RegTree>();
         return;
     }
     dev_ = st.st_dev;
@@ -222,50 +267,23 @@ void RegStoreImpl::fullLoad() {
     size_ = st.st_size;
     mtimeNs_ = mtimeOf(st);
     error_.clear();
-    auto tree = std::make_unique<RegTree>();
-    bool wasUtf16 = size >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
-                    static_cast<unsigned char>(buffer[1]) == 0xFE;
-    std::string_view text;
-    if (wasUtf16) {
-        std::string bytes(buffer.get(), size);
-        buffer.reset();
-        RegParseError decodeError;
-        if (!regeditDecode(bytes, decodeError)) {
-            setBroken(decodeError);
-            return;
-        }
-        text = tree->adopt(std::move(bytes));
-    } else {
-        text = tree->adopt(std::move(buffer), size);
-    }
-    RegParseCursor cursor;
-    RegParseResult r = regeditParse(*tree, text, cursor);
-    if (!r.ok) {
-        setBroken(r.error);
+    doc_ = regeditLoad(std::move(bytes));
+    if (!doc_.result.ok) {
+        setBroken(doc_.result.error);
         return;
     }
-    tree_ = std::move(tree);
-    cursor_ = cursor;
-    needsRewrite_ = wasUtf16;
-    // For UTF-16 text the offsets differ from the file's; it is rewritten
-    // before the first change anyway.
-    applied_ = wasUtf16 ? st.st_size : static_cast<off_t>(cursor.offset);
-    size_t keepFrom = cursor.offset > kTailCheck ? cursor.offset - kTailCheck : 0;
-    lastBytes_ =
-        wasUtf16 ? std::string() : std::string(text.substr(keepFrom, cursor.offset - keepFrom));
+    rememberTail();
 }
 
 bool RegStoreImpl::tailLoad(off_t newSize) {
     // Only text appended after what was applied is new, as long as the bytes
     // before it are still the ones we applied.
-    off_t from = applied_ - static_cast<off_t>(lastBytes_.size());
+    const off_t from = static_cast<off_t>(doc_.appliedBytes - lastBytes_.size());
     std::string bytes(static_cast<size_t>(newSize - from), '\0');
     if (!readAll(fd_, bytes.data(), bytes.size(), from)) return false;
     if (bytes.compare(0, lastBytes_.size(), lastBytes_) != 0) return false;
     bytes.erase(0, lastBytes_.size());
-    std::string_view text = tree_->adopt(std::move(bytes));
-    RegParseCursor cursor = cursor_;
-    RegParseResult r = regeditParse(*tree_, text, cursor);
+    RegParseResult r = regeditLoadMore(doc_, std::move(bytes));
     struct stat st;
     ::fstat(fd_, &st);
     size_ = newSize;
@@ -274,48 +292,80 @@ bool RegStoreImpl::tailLoad(off_t newSize) {
         setBroken(r.error);
         return true;
     }
-    cursor_ = cursor;
-    applied_ += static_cast<off_t>(cursor.offset);
-    std::string merged = lastBytes_;
-    merged.append(text.substr(0, cursor.offset));
-    lastBytes_ = merged.substr(merged.size() > kTailCheck ? merged.size() - kTailCheck : 0);
+    rememberTail();
     return true;
 }
 
 void RegStoreImpl::checkWritable() {
-    if (!error_.isEmpty())
-        throw ERegistryException((error_ + QStringLiteral(" Nothing was written.")).toStdString());
+    if (!error_.isEmpty()) throw ERegistryException(withNothingWritten(error_.toStdString()));
     if (!writable_)
-        throw ERegistryException(QStringLiteral("The registry file %1 is read-only")
-                                     .arg(QDir::toNativeSeparators(path_))
-                                     .toStdString());
+        throw ERegistryException(
+            withNothingWritten(QStringLiteral("The registry file %1 is read-only")
+                                   .arg(QDir::toNativeSeparators(path_))
+                                   .toStdString()));
 }
 
-// Called with the write lock held and the tree in step with the file.
-void RegStoreImpl::append(std::string record) {
-    if (needsRewrite_) compactLocked();
-    // Drop what an interrupted append left, and end an unterminated last line.
-    if (size_ > applied_ && ::ftruncate(fd_, applied_) != 0) ioFailure("repair", errno);
-    if (!lastBytes_.empty() && lastBytes_.back() != '\n') record.insert(0, "\r\n");
-    if (!writeAll(fd_, record.data(), record.size(), applied_) || ::fdatasync(fd_) != 0) {
+// A section of the open transaction: applied to the tree now, so that later
+// reads see it, and written with the rest when the transaction ends.
+void RegStoreImpl::stage(std::string section) {
+    staged_.append(section);
+    std::string_view text = tree().adopt(std::move(section));
+    RegParseResult r = regeditParse(tree(), text, doc_.cursor);
+    (void)r;  // built from the tree's own names: it always parses
+}
+
+void RegStoreImpl::rollback() {
+    if (staged_.empty()) return;
+    staged_.clear();
+    // The file still holds the state before the transaction.
+    fullLoad();
+}
+
+// Called with the write lock held, the tree in step with the file plus what
+// was staged.
+void RegStoreImpl::commit() {
+    if (staged_.empty()) return;
+    const std::string& nl = doc_.format.nl;
+    std::string record;
+    if (!endsInLineBreak_) record.append(nl);
+    record.append(kRecordBegin).append(nl).append(staged_).append(kRecordEnd).append(nl);
+    const std::string bytes = regeditToFile(record, doc_.format.encoding);
+    const off_t at = static_cast<off_t>(doc_.appliedBytes);
+    // What an interrupted append left beyond the applied text goes first.
+    if (size_ > at && ops_.truncate(fd_, at) != 0) {
         int err = errno;
-        // Leave no partial section behind.
-        if (::ftruncate(fd_, applied_) == 0) ::fdatasync(fd_);
-        ioFailure("write to", err);
+        rollback();
+        ioFailure("write to", err, true);
     }
+    if (!ops_.write(fd_, bytes.data(), bytes.size(), at) || ops_.datasync(fd_) != 0) {
+        int err = errno;
+        if (ops_.truncate(fd_, at) == 0) ops_.datasync(fd_);
+        rollback();
+        ioFailure("write to", err, true);
+    }
+    staged_.clear();
+    doc_.appliedBytes += bytes.size();
+    doc_.cursor.line += 2;  // the frame's two lines
     struct stat st;
     ::fstat(fd_, &st);
-    std::string_view text = tree_->adopt(std::move(record));
-    RegParseResult r = regeditParse(*tree_, text, cursor_);
-    (void)r;  // built from the tree's own names: it always parses
-    applied_ += static_cast<off_t>(text.size());
     size_ = st.st_size;
     mtimeNs_ = mtimeOf(st);
-    std::string merged = lastBytes_;
-    merged.append(text);
-    lastBytes_ = merged.substr(merged.size() > kTailCheck ? merged.size() - kTailCheck : 0);
-    if (tree_->garbage() > kGarbageFloor && tree_->garbage() > static_cast<size_t>(size_) / 2)
+    rememberTail();
+    maybeCompact();
+}
+
+void RegStoreImpl::maybeCompact() {
+    const size_t garbage = tree().garbage();
+    if (garbage <= kGarbageFloor || garbage <= static_cast<size_t>(size_) / 2 ||
+        garbage < retryCompactAt_)
+        return;
+    try {
         compactLocked();
+        retryCompactAt_ = 0;
+    } catch (const ERegistryException&) {
+        // The change itself is on disk; the rewrite waits for more garbage.
+        retryCompactAt_ = garbage + kGarbageFloor;
+    }
 }
 
 void RegStoreImpl::compact() {
@@ -328,33 +378,33 @@ void RegStoreImpl::compact() {
 }
 
 void RegStoreImpl::compactLocked() {
-    std::string text = regeditPrint(*tree_);
-    std::string tmp = fsPath_ + ".new." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string text = regeditPrintFile(tree(), doc_.format);
+    const std::string target = targetPath();
+    const std::string tmp = target + ".new." + std::to_string(::getpid());
+    int fd = ops_.open(tmp, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) ioFailure("rewrite", errno);
     struct stat old;
     if (::fstat(fd_, &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     // Lock the new file before it gets the name, so nobody writes to it
     // before we are done.
     flockRetry(fd, LOCK_EX);
-    if (!writeAll(fd, text.data(), text.size(), 0) || ::fsync(fd) != 0 ||
-        ::rename(tmp.c_str(), fsPath_.c_str()) != 0) {
+    if (!ops_.write(fd, text.data(), text.size(), 0) || ops_.sync(fd) != 0 ||
+        ops_.rename(tmp, target) != 0) {
         int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        ops_.close(fd);
+        ops_.unlink(tmp);
         ioFailure("rewrite", err);
     }
-    syncDirOf(fsPath_);
+    ops_.syncDir(dirOf(target));
     ::close(fd_);
     fd_ = fd;
-    needsRewrite_ = false;
     fullLoad();
 }
 
 const RegNode* RegStoreImpl::find(const Path& key) const {
-    const RegNode* n = tree_->top();
+    const RegNode* n = tree().top();
     for (const std::string& c : key) {
-        n = tree_->child(n, c);
+        n = tree().child(n, c);
         if (!n) return nullptr;
     }
     return n;
@@ -370,7 +420,7 @@ RegStoreImpl::ValueRead RegStoreImpl::read(const Path& key, std::string_view nam
     ValueRead out;
     if (!error_.isEmpty()) return out;
     const RegNode* n = find(key);
-    const RegValue* v = n ? tree_->value(n, name) : nullptr;
+    const RegValue* v = n ? tree().value(n, name) : nullptr;
     if (!v) return out;
     out.found = true;
     out.text = v->text;
@@ -400,57 +450,72 @@ std::string spelledPath(const RegTree& tree, const RegStoreImpl::Path& key) {
 }
 }  // namespace
 
-void RegStoreImpl::create(const Path& key) {
-    checkWritable();
+void RegStoreImpl::transaction(const std::function<void()>& fn) {
+    if (inTransaction_) {
+        fn();
+        return;
+    }
     Lock lock(*this, LOCK_EX);
-    if (!lock.ok()) ioFailure("lock", errno);
+    if (!lock.ok()) ioFailure("lock", errno, true);
     syncLocked();
-    checkWritable();
-    if (find(key)) return;
-    std::string record;
-    regeditAppendKey(record, spelledPath(*tree_, key), false);
-    record.append("\r\n");
-    append(std::move(record));
+    inTransaction_ = true;
+    staged_.clear();
+    try {
+        fn();
+    } catch (const ERegistryException& e) {
+        inTransaction_ = false;
+        rollback();
+        throw ERegistryException(withNothingWritten(e.what()));
+    } catch (...) {
+        inTransaction_ = false;
+        rollback();
+        throw;
+    }
+    inTransaction_ = false;
+    commit();
+}
+
+void RegStoreImpl::create(const Path& key) {
+    transaction([&] {
+        checkWritable();
+        if (find(key)) return;
+        std::string section;
+        regeditAppendKey(section, spelledPath(tree(), key), false, doc_.format.nl);
+        section.append(doc_.format.nl);
+        stage(std::move(section));
+    });
 }
 
 void RegStoreImpl::writeText(const Path& key, std::string_view name, std::string_view text) {
-    checkWritable();
-    Lock lock(*this, LOCK_EX);
-    if (!lock.ok()) ioFailure("lock", errno);
-    syncLocked();
-    checkWritable();
-    // Writing to a key that another user deleted meanwhile must not bring it back.
-    if (key.size() > 1 && !find(key))
-        throw ERegistryException(QStringLiteral("The registry key %1 no longer exists")
-                                     .arg(cp1252::decode(spelledPath(*tree_, key)))
-                                     .toStdString());
-    std::string record;
-    regeditAppendKey(record, spelledPath(*tree_, key), false);
-    const RegNode* n = find(key);
-    const RegValue* old = n ? tree_->value(n, name) : nullptr;
-    std::string escaped = regeditEscape(text);
-    regeditAppendValue(record, RegValue{old ? old->name : name, escaped, true});
-    record.append("\r\n");
-    append(std::move(record));
+    transaction([&] {
+        checkWritable();
+        // Writing to a key that another user deleted meanwhile must not bring it back.
+        const RegNode* n = find(key);
+        if (key.size() > 1 && !n)
+            throw ERegistryException(QStringLiteral("The registry key %1 no longer exists")
+                                         .arg(toText(spelledPath(tree(), key)))
+                                         .toStdString());
+        const std::string& nl = doc_.format.nl;
+        std::string section;
+        regeditAppendKey(section, spelledPath(tree(), key), false, nl);
+        const RegValue* old = n ? tree().value(n, name) : nullptr;
+        std::string escaped = regeditEscape(text);
+        regeditAppendValue(section, RegValue{old ? old->name : name, escaped, true}, nl);
+        section.append(nl);
+        stage(std::move(section));
+    });
 }
 
 bool RegStoreImpl::remove(const Path& key) {
-    checkWritable();
-    Lock lock(*this, LOCK_EX);
-    if (!lock.ok()) ioFailure("lock", errno);
-    syncLocked();
-    checkWritable();
-    if (!find(key)) return false;
-    std::string record;
-    regeditAppendKey(record, spelledPath(*tree_, key), true);
-    record.append("\r\n");
-    append(std::move(record));
-    return true;
-}
-
-void RegStoreImpl::exclusive(const std::function<void()>& fn) {
-    Lock lock(*this, LOCK_EX);
-    if (!lock.ok()) ioFailure("lock", errno);
-    syncLocked();
-    fn();
+    bool found = false;
+    transaction([&] {
+        checkWritable();
+        if (!find(key)) return;
+        found = true;
+        std::string section;
+        regeditAppendKey(section, spelledPath(tree(), key), true, doc_.format.nl);
+        section.append(doc_.format.nl);
+        stage(std::move(section));
+    });
+    return found;
 }

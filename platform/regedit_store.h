@@ -2,15 +2,17 @@
 // The registry file on disk and its parsed tree, shared safely between
 // processes.
 //
-// The tree is kept in memory. Each change is appended to the file as a small
-// REGEDIT4 section ("[key]" plus a value line, or "[-key]") with one write and
-// an fdatasync, so its cost does not depend on the size of the store, and an
-// append cut short by a crash leaves only an unterminated last line, which
-// loading skips. When replaced or deleted data makes up half of the file, it
-// is rewritten in clean form (temporary file, fsync, rename, fsync of the
-// folder). An flock on the file orders the processes that share it; before a
-// key is opened the file's identity, size and time are compared with what
-// was loaded, and only appended text is parsed when that is all that changed.
+// The tree is kept in memory. Each change (or a transaction of several) is
+// appended to the file as one framed record of small sections, in the file's
+// own encoding and line end, with one write and an fdatasync, so its cost
+// does not depend on the size of the store; a record cut short by a crash is
+// recognised by its frame and left out whole. When replaced or deleted data
+// makes up half of the file, it is rewritten in clean form (temporary file,
+// fsync, rename, fsync of the folder); a rewrite that fails is tried again
+// later and does not undo the change that was already written. An flock on
+// the file orders the processes that share it; before a key is opened the
+// file's identity, size and time are compared with what was loaded, and only
+// appended text is parsed when that is all that changed.
 #include <sys/types.h>
 
 #include <QString>
@@ -20,23 +22,28 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regedit_fileops.h"
 #include "platform/regedit_parser.h"
 #include "platform/regedit_tree.h"
 
 class RegStoreImpl {
   public:
-    // A key path from the top: the root key's name first (code-page bytes).
+    // A key path from the top: the root key's name first (tree text).
     using Path = std::vector<std::string>;
 
-    // `firstStart` supplies the text of a store created here; empty: the
-    // built-in default machine.
-    explicit RegStoreImpl(const QString& path, const std::function<std::string()>& firstStart = {});
+    // `ops` (default: the system's) must outlive the store. `firstStart`
+    // supplies the text of a store created here; empty: the built-in default
+    // machine.
+    explicit RegStoreImpl(const QString& path, RegFileOps* ops = nullptr,
+                          const std::function<std::string()>& firstStart = {});
     ~RegStoreImpl();
     RegStoreImpl(const RegStoreImpl&) = delete;
     RegStoreImpl& operator=(const RegStoreImpl&) = delete;
 
     QString path() const { return path_; }
     QString loadError() const { return error_; }
+    const RegFormat& format() const { return doc_.format; }
+    RegEncoding encoding() const { return doc_.format.encoding; }
 
     // Takes in what other users of the file wrote since the last look.
     void refresh();
@@ -55,36 +62,48 @@ class RegStoreImpl {
     bool remove(const Path& key);
     std::vector<std::string> subkeys(const Path& key) const;
 
-    // Runs `fn` holding the file's write lock: reads and writes made inside
-    // cannot interleave with another user of the file.
-    void exclusive(const std::function<void()>& fn);
+    // Runs `fn` holding the file's write lock; the changes it makes reach the
+    // file as one record when it returns, or none of them do (when it throws,
+    // or the write fails: the error then says that nothing was written).
+    void transaction(const std::function<void()>& fn);
 
     // Rewrites the file in clean form now.
     void compact();
+
+    // Text in tree form and back, in the file's encoding.
+    QString toText(std::string_view treeText) const;
 
   private:
     class Lock;
     friend class Lock;
 
     const RegNode* find(const Path& key) const;
+    RegTree& tree() { return *doc_.tree; }
+    const RegTree& tree() const { return *doc_.tree; }
     bool acquire(int op);
     void release();
     bool openFile();
     void syncLocked();
     void fullLoad();
     bool tailLoad(off_t newSize);
+    void rememberTail();
     void setBroken(const RegParseError& e);
     void checkWritable();
-    void append(std::string record);
+    void stage(std::string section);
+    void commit();
+    void rollback();
+    void maybeCompact();
     void compactLocked();
     void createDefault(const std::function<std::string()>& firstStart);
-    [[noreturn]] void ioFailure(const char* what, int err) const;
+    void removeStaleTemporaries();
+    std::string targetPath() const;
+    [[noreturn]] void ioFailure(const char* what, int err, bool nothingWritten = false) const;
 
     QString path_;
     std::string fsPath_;
     QString error_;
-    std::unique_ptr<RegTree> tree_;
-    RegParseCursor cursor_;
+    RegFileOps& ops_;
+    RegLoad doc_;
 
     int fd_ = -1;
     bool writable_ = false;
@@ -93,7 +112,9 @@ class RegStoreImpl {
     ino_t ino_ = 0;
     off_t size_ = -1;  // size when last looked at
     long long mtimeNs_ = 0;
-    off_t applied_ = 0;          // bytes applied to the tree; a cut-off tail lies beyond
-    std::string lastBytes_;      // the applied text's last bytes, to recognise an append
-    bool needsRewrite_ = false;  // UTF-16 text, which cannot take appended sections
+    std::string lastBytes_;  // the file bytes before doc_.appliedBytes, to recognise an append
+    bool endsInLineBreak_ = true;  // the applied text ends with a line break
+    bool inTransaction_ = false;
+    std::string staged_;         // sections of the open transaction, applied to the tree
+    size_t retryCompactAt_ = 0;  // garbage at which a failed rewrite is tried again
 };

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/cp1252.h"
+#include "platform/regedit_text.h"
 
 namespace {
 
@@ -16,11 +16,10 @@ inline uint64_t foldWord(uint64_t w) {
     return ((w | 0x2020202020202020ull) & ~high) | (high & 0xA0A0A0A0A0A0A0A0ull);
 }
 
-inline bool sameName(std::string_view a, std::string_view b) {
+inline bool sameName(std::string_view a, std::string_view b, bool unicode) {
     // An empty view may have no data pointer, which memcmp must not be given.
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 ||
-            cp1252::equalsFolded(a, b));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 ||
+                                    regeditNamesEqual(a, b, unicode));
 }
 
 inline uint64_t mix(uint64_t h, uint64_t w) {
@@ -46,18 +45,18 @@ size_t foldHash(std::string_view s) noexcept {
     return h ^ (h >> 29);
 }
 
-bool FoldEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    return cp1252::equalsFolded(a, b);
+bool RegTree::sameName(std::string_view a, std::string_view b) const {
+    return ::sameName(a, b, unicode_);
 }
 
 template <typename T>
-T* NameIndex<T>::find(std::string_view name, size_t hash) const {
+T* NameIndex<T>::find(std::string_view name, size_t hash, bool unicode) const {
     if (entries_.empty()) return nullptr;
     const size_t mask = entries_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Entry& e = entries_[i];
         if (!e.item) return nullptr;
-        if (e.hash == hash && sameName(e.item->name, name)) return e.item;
+        if (e.hash == hash && sameName(e.item->name, name, unicode)) return e.item;
     }
 }
 
@@ -103,7 +102,7 @@ RegNode* RegTree::findChild(const RegNode* parent, std::string_view name, size_t
                 p->childIndex->insert(foldHash(c->name), c);
         }
         hash = foldHash(name);
-        return parent->childIndex->find(name, hash);
+        return parent->childIndex->find(name, hash, unicode_);
     }
     for (RegNode* c = parent->firstChild; c; c = c->next)
         if (sameName(c->name, name)) return c;
@@ -173,7 +172,7 @@ RegValue* RegTree::findValue(const RegNode* key, std::string_view name, size_t& 
                 k->valueIndex->insert(foldHash(v->name), v);
         }
         hash = foldHash(name);
-        return key->valueIndex->find(name, hash);
+        return key->valueIndex->find(name, hash, unicode_);
     }
     for (RegValue* v = key->firstValue; v; v = v->next)
         if (sameName(v->name, name)) return v;
@@ -209,7 +208,7 @@ void RegTree::setValue(RegNode* key, std::string_view name, std::string_view dat
 bool RegTree::removeValue(RegNode* key, std::string_view name) {
     RegValue* prev = nullptr;
     RegValue* v = key->firstValue;
-    for (; v && !cp1252::equalsFolded(v->name, name); v = v->next) prev = v;
+    for (; v && !sameName(v->name, name); v = v->next) prev = v;
     if (!v) return false;
     garbage_ += v->name.size() + v->data.size() + 6;
     (prev ? prev->next : key->firstValue) = v->next;
@@ -230,6 +229,14 @@ std::string_view RegTree::adopt(std::string&& buffer) {
 std::string_view RegTree::adopt(std::unique_ptr<char[]> buffer, size_t size) {
     const char* p = buffers_.emplace_back(std::move(buffer)).get();
     return {p, size};
+}
+
+void RegTree::addExtra(std::string_view line, std::string_view deletedPath) {
+    extras_.push_back({line, deletedPath, nullptr});
+}
+
+void RegTree::anchorExtras(const RegNode* key) {
+    for (; unanchored_ < extras_.size(); ++unanchored_) extras_[unanchored_].anchor = key;
 }
 
 std::string RegTree::pathOf(const RegNode* key) {

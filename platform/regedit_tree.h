@@ -11,10 +11,6 @@
 #include <string_view>
 #include <vector>
 
-struct FoldEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
-
 // Hash of a name that is the same for names equal ignoring letter case.
 size_t foldHash(std::string_view s) noexcept;
 
@@ -24,7 +20,7 @@ size_t foldHash(std::string_view s) noexcept;
 template <typename T>
 class NameIndex {
   public:
-    T* find(std::string_view name, size_t hash) const;
+    T* find(std::string_view name, size_t hash, bool unicode) const;
     void insert(size_t hash, T* item);
     // Room for `n` items without growing.
     void reserve(size_t n);
@@ -64,6 +60,15 @@ struct RegNode {
     std::unique_ptr<NameIndex<RegValue>> valueIndex;
 };
 
+// A line that carries no key or value but is kept through a rewrite: a
+// comment, or the deletion of a key. It is written before the section of
+// `anchor` (the key line that followed it), or at the end without one.
+struct RegExtra {
+    std::string_view line;         // as in the file, without its line break
+    std::string_view deletedPath;  // for "[-path]" lines, else empty
+    const RegNode* anchor = nullptr;
+};
+
 // Fixed-address storage in growing blocks: items are never moved or freed
 // before the pool itself.
 template <typename T>
@@ -85,7 +90,11 @@ class RegPool {
 
 class RegTree {
   public:
-    RegTree() = default;
+    // `unicode`: names and texts are UTF-8 rather than code-page bytes, which
+    // changes how letter case is matched.
+    explicit RegTree(bool unicode = false) : unicode_(unicode) {}
+    bool unicode() const { return unicode_; }
+    bool sameName(std::string_view a, std::string_view b) const;
     RegTree(const RegTree&) = delete;
     RegTree& operator=(const RegTree&) = delete;
 
@@ -117,6 +126,12 @@ class RegTree {
     size_t garbage() const { return garbage_; }
     void addGarbage(size_t n) { garbage_ += n; }
 
+    // Comments and deletion lines, in file order.
+    void addExtra(std::string_view line, std::string_view deletedPath);
+    // Ties the extras read since the last key line to `key`.
+    void anchorExtras(const RegNode* key);
+    const std::vector<RegExtra>& extras() const { return extras_; }
+
     // The key's path from the top, joined with '\'.
     static std::string pathOf(const RegNode* key);
 
@@ -126,7 +141,10 @@ class RegTree {
     // `hash` is set when the list has an index, for adding the name to it.
     RegNode* findChild(const RegNode* parent, std::string_view name, size_t& hash) const;
     RegValue* findValue(const RegNode* key, std::string_view name, size_t& hash) const;
+    bool unicode_ = false;
     size_t garbage_ = 0;
+    std::vector<RegExtra> extras_;
+    size_t unanchored_ = 0;  // extras from here on have no key line yet
     RegNode top_;
     RegPool<RegNode> nodes_;
     RegPool<RegValue> values_;

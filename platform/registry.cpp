@@ -1,10 +1,10 @@
 #include "platform/registry.h"
 
-#include "platform/cp1252.h"
 #include "platform/regedit_store.h"
 
-RegStore::RegStore(const QString& path, const std::function<std::string()>& firstStart)
-    : d(std::make_unique<RegStoreImpl>(path, firstStart)) {}
+RegStore::RegStore(const QString& path, const std::function<std::string()>& firstStart,
+                   RegFileOps* ops)
+    : d(std::make_unique<RegStoreImpl>(path, ops, firstStart)) {}
 RegStore::~RegStore() = default;
 
 QString RegStore::path() const {
@@ -13,8 +13,8 @@ QString RegStore::path() const {
 QString RegStore::loadError() const {
     return d->loadError();
 }
-void RegStore::exclusive(const std::function<void()>& fn) {
-    d->exclusive(fn);
+void RegStore::transaction(const std::function<void()>& fn) {
+    d->transaction(fn);
 }
 
 namespace {
@@ -48,10 +48,11 @@ static QString absolutePath(const QString& path, bool open, const QString& curre
 
 // Splits an absolute path into the store's key path; false when no key can
 // have that name (an empty part, a character the code page lacks).
-static bool splitPath(const QString& root, const QString& abs, RegStoreImpl::Path& out) {
+static bool splitPath(const RegStoreImpl& store, const QString& root, const QString& abs,
+                      RegStoreImpl::Path& out) {
     out.assign(1, root.toStdString());
     if (abs.isEmpty()) return true;
-    auto bytes = cp1252::encode(abs.mid(1));
+    auto bytes = regeditFromQString(abs.mid(1), store.encoding());
     if (!bytes || !fitsOnLine(*bytes)) return false;
     std::string_view s = *bytes;
     while (true) {
@@ -66,13 +67,13 @@ static bool splitPath(const QString& root, const QString& abs, RegStoreImpl::Pat
 
 bool TRegistry::OpenKey(const QString& path, bool canCreate) {
     QString abs = absolutePath(path, open_, current_);
+    RegStoreImpl& s = store_.impl();
+    s.refresh();
     RegStoreImpl::Path key;
-    if (!splitPath(root_, abs, key)) {
+    if (!splitPath(s, root_, abs, key)) {
         if (canCreate) refuse(QStringLiteral("Invalid registry key name: %1").arg(path));
         return false;
     }
-    RegStoreImpl& s = store_.impl();
-    s.refresh();
     if (!s.exists(key)) {
         if (!canCreate) return false;
         s.create(key);
@@ -85,22 +86,24 @@ bool TRegistry::OpenKey(const QString& path, bool canCreate) {
 QString TRegistry::ReadString(const QString& name) {
     if (!open_)
         refuse(QStringLiteral("Cannot read registry value \"%1\": no key is open").arg(name));
+    RegStoreImpl& s = store_.impl();
     RegStoreImpl::Path key;
-    auto bytes = cp1252::encode(name);
-    if (!bytes || !splitPath(root_, current_, key)) return QString();
-    RegStoreImpl::ValueRead v = store_.impl().read(key, *bytes);
+    auto bytes = regeditFromQString(name, s.encoding());
+    if (!bytes || !splitPath(s, root_, current_, key)) return QString();
+    RegStoreImpl::ValueRead v = s.read(key, *bytes);
     if (!v.found) return QString();
     if (!v.text)
         refuse(QStringLiteral("Registry value \"%1\" of key %2\\%3 is not a text value")
                    .arg(name, root_, current_.mid(1)));
-    return cp1252::decode(v.data);
+    return s.toText(v.data);
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
     if (!open_)
         refuse(QStringLiteral("Cannot write registry value \"%1\": no key is open").arg(name));
-    auto nameBytes = cp1252::encode(name);
-    auto valueBytes = cp1252::encode(value);
+    RegStoreImpl& s = store_.impl();
+    auto nameBytes = regeditFromQString(name, s.encoding());
+    auto valueBytes = regeditFromQString(value, s.encoding());
     if (!nameBytes || !valueBytes)
         refuse(QStringLiteral("Cannot write registry value \"%1\": the text has characters that "
                               "Windows-1252 cannot hold")
@@ -110,24 +113,25 @@ void TRegistry::WriteString(const QString& name, const QString& value) {
                               "NUL character")
                    .arg(name));
     RegStoreImpl::Path key;
-    splitPath(root_, current_, key);
-    store_.impl().writeText(key, *nameBytes, *valueBytes);
+    splitPath(s, root_, current_, key);
+    s.writeText(key, *nameBytes, *valueBytes);
 }
 
 bool TRegistry::DeleteKey(const QString& path) {
     QString abs = absolutePath(path, open_, current_);
     if (abs.isEmpty()) refuse(QStringLiteral("Cannot delete the root key %1").arg(root_));
     RegStoreImpl::Path key;
-    if (!splitPath(root_, abs, key)) return false;
+    if (!splitPath(store_.impl(), root_, abs, key)) return false;
     return store_.impl().remove(key);
 }
 
 QStringList TRegistry::GetKeyNames() {
     QStringList out;
     if (!open_) return out;
+    RegStoreImpl& s = store_.impl();
     RegStoreImpl::Path key;
-    splitPath(root_, current_, key);
-    for (const std::string& n : store_.impl().subkeys(key)) out << cp1252::decode(n);
+    splitPath(s, root_, current_, key);
+    for (const std::string& n : s.subkeys(key)) out << s.toText(n);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The machine registry, kept as a REGEDIT4 text file (system.reg).
+// The machine registry, kept as a registry text file (system.reg).
 //
 // RegStore owns the file and the parsed tree; TRegistry is the short-lived
 // handle that the handlers open, use and close within one event.
@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 
 class RegStoreImpl;
+class RegFileOps;
 
 // Root keys a handle can be set to; the store holds each as a top-level key.
 inline constexpr const char* HKEY_LOCAL_MACHINE = "HKEY_LOCAL_MACHINE";
@@ -22,8 +23,11 @@ class RegStore {
     // Opens (or, when missing, creates from the built-in default machine) the
     // store at `path`. Never throws for a malformed file: see loadError().
     // `firstStart`, when given, supplies the REGEDIT4 text a new store is
-    // created with instead of the built-in machine.
-    explicit RegStore(const QString& path, const std::function<std::string()>& firstStart = {});
+    // created with instead of the built-in machine. `ops`, when given, carries
+    // out the file changes and must outlive the store.
+    explicit RegStore(const QString& path, const std::function<std::string()>& firstStart = {},
+                      RegFileOps* ops = nullptr);
+    RegStore(const QString& path, RegFileOps* ops) : RegStore(path, {}, ops) {}
     ~RegStore();
     RegStore(const RegStore&) = delete;
     RegStore& operator=(const RegStore&) = delete;
@@ -32,9 +36,11 @@ class RegStore {
     // Empty when the file parsed; otherwise names the file and its first bad line.
     QString loadError() const;
 
-    // Runs `fn` holding the store's write lock, so that a read and a write
-    // made in it cannot interleave with another process's changes.
-    void exclusive(const std::function<void()>& fn);
+    // Runs `fn` holding the store's write lock, so that its reads and writes
+    // cannot interleave with another process's changes, and its writes reach
+    // the file all together or not at all. An error thrown out of `fn`, or a
+    // failed write, leaves the file as it was; its text then says so.
+    void transaction(const std::function<void()>& fn);
 
     RegStoreImpl& impl() { return *d; }
 

@@ -206,7 +206,9 @@ TEST(DriverSave, DriverWithoutDefaultKeyGetsNoFlagsAndNoMessage) {
     EXPECT_TRUE(listsResolution(h.k(), 2048, 1536));
 }
 
-TEST(DriverSave, RefusedWriteMidwayKeepsTheEarlierRows) {
+// A Save reaches the registry whole or not at all: a write refused midway
+// leaves every row, and the file, as they were.
+TEST(DriverSave, RefusedWriteMidwayWritesNothing) {
     Harness h;
     h.writeRegistry(cardWithModes() + mode(0, 16, "720,480", "60") +
                     mode(0, 16, "1600,1200", "60"));
@@ -223,22 +225,23 @@ TEST(DriverSave, RefusedWriteMidwayKeepsTheEarlierRows) {
     values[7] = QString::fromUtf8("1\u03A90");
     h.f().Memo2->SetLines(values);
     pick(h.k(), 11, "100 Hz");
+    const QByteArray before = h.readFile("system.reg");
     save(h);
 
     ASSERT_EQ(h.script.seen.size(), 1u);
     EXPECT_EQ(h.script.seen[0].caption, "Kelvane 1.4");
     EXPECT_EQ(h.script.seen[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(h.script.seen[0].text.contains("RefreshRate"));
+    EXPECT_TRUE(h.script.seen[0].text.contains("Nothing was written."));
+    EXPECT_EQ(h.readFile("system.reg"), before);
     for (int depth : {8, 16, 32}) {
         SCOPED_TRACE(depth);
-        // Rows before the failing one: written at every checked depth, or deleted.
-        EXPECT_EQ(h.value(modeKey(0, depth, "640,480"), "RefreshRate"), "75");
-        EXPECT_EQ(h.value(modeKey(0, depth, "800,600"), "RefreshRate"), "85");
-        EXPECT_FALSE(h.keyExists(modeKey(0, depth, "720,480")));
-        // The failing row and the rows after it: untouched.
+        // Rows before the failing one are not written either.
+        EXPECT_NE(h.value(modeKey(0, depth, "800,600"), "RefreshRate"), "85");
         EXPECT_EQ(h.value(modeKey(0, depth, "1024,768"), "RefreshRate"), "60");
         EXPECT_FALSE(h.keyExists(modeKey(0, depth, "1280,1024")));
     }
+    EXPECT_TRUE(h.keyExists(modeKey(0, 16, "720,480")));
     EXPECT_EQ(h.value(modeKey(0, 16, "1600,1200"), "RefreshRate"), "60");
     EXPECT_EQ(h.value(driverKey(0) + "\\default", "ddc"), "0");
     // The mode lists were not refreshed: the deleted 720 x 480 is still offered.

@@ -82,7 +82,8 @@ TEST(RegeditFormat, ValuesReadBackUnescaped) {
     EXPECT_EQ(d->data, "dword:1");
 }
 
-// What regedit accepts besides its own output comes back in clean form.
+// What regedit accepts besides its own output comes back in clean form, with
+// its comments and the deletions of keys that it no longer holds.
 TEST(RegeditFormat, ReadsWhatRegeditReads) {
     struct Case {
         const char* name;
@@ -94,16 +95,20 @@ TEST(RegeditFormat, ReadsWhatRegeditReads) {
         {"LF line ends, comments and blank lines",
          "REGEDIT4\n; a comment\n\n   \n[HKEY_LOCAL_MACHINE\\A]\n  ; indented "
          "comment\n\"v\"=\"1\"\n",
-         head + "[HKEY_LOCAL_MACHINE\\A]\r\n\"v\"=\"1\"\r\n\r\n"},
+         head + "; a comment\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"v\"=\"1\"\r\n\r\n  ; indented "
+                "comment\r\n"},
         {"hex continuation with LF ends keeps its lines as CRLF",
          "REGEDIT4\n[HKEY_LOCAL_MACHINE]\n\"h\"=hex:01,\\\n  02\n",
          head + "[HKEY_LOCAL_MACHINE]\r\n\"h\"=hex:01,\\\r\n  02\r\n\r\n"},
         {"key deletion removes the subtree",
          head + "[HKEY_LOCAL_MACHINE\\A\\B]\r\n\"x\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\A\\C]\r\n"
                 "[-HKEY_LOCAL_MACHINE\\A\\B]\r\n",
-         head + "[HKEY_LOCAL_MACHINE\\A\\C]\r\n\r\n"},
+         head + "[HKEY_LOCAL_MACHINE\\A\\C]\r\n\r\n[-HKEY_LOCAL_MACHINE\\A\\B]\r\n\r\n"},
         {"deleting a missing key is no error", head + "[-HKEY_LOCAL_MACHINE\\Nothing\\Here]\r\n",
-         head},
+         head + "[-HKEY_LOCAL_MACHINE\\Nothing\\Here]\r\n\r\n"},
+        {"a deletion of a key made again later is dropped",
+         head + "[-HKEY_LOCAL_MACHINE\\A]\r\n[HKEY_LOCAL_MACHINE\\a]\r\n",
+         head + "[HKEY_LOCAL_MACHINE\\a]\r\n\r\n"},
         {"value deletion",
          head + "[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"1\"\r\n\"b\"=\"2\"\r\n\"A\"=-\r\n\"zz\"=-\r\n",
          head + "[HKEY_LOCAL_MACHINE]\r\n\"b\"=\"2\"\r\n\r\n"},
@@ -121,28 +126,6 @@ TEST(RegeditFormat, ReadsWhatRegeditReads) {
          head + "[HKEY_LOCAL_MACHINE]\r\n\"a\"=\"1\"\r\n\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(parseAndPrint(c.in), c.out) << c.name;
-}
-
-TEST(RegeditFormat, Utf16InputBecomesCodePageText) {
-    QString text = QStringLiteral(
-        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Caf\u00e9]\r\n"
-        "\"Euro\"=\"\u20ac 5\"\r\n");
-    std::string bytes = "\xff\xfe";
-    for (QChar c : text) {
-        bytes.push_back(static_cast<char>(c.unicode() & 0xff));
-        bytes.push_back(static_cast<char>(c.unicode() >> 8));
-    }
-    EXPECT_EQ(parseAndPrint(bytes),
-              "REGEDIT4\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Caf\xe9]\r\n\"Euro\"=\"\x80 5\"\r\n\r\n");
-
-    // A character beyond the code page is refused with its line.
-    bytes.resize(bytes.size() - 4);
-    bytes += std::string("\x2d\x4e\r\0\n\0", 6);  // U+4E2D
-    RegTree tree;
-    RegParseResult r = regeditParseBuffer(tree, bytes);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error.line, 4u);
 }
 
 struct Malformed {
@@ -176,12 +159,19 @@ const Malformed kMalformed[] = {
     {"bad dword", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=dword:12g4\r\n", 3},
     {"unknown type", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=qword:1\r\n", 3},
     {"first of two errors", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"ok\"=\"1\"\r\nx\r\ny\r\n", 4},
+    // Only a change the program framed may be cut short; a user's bad last
+    // line or a file cut inside a key line is as malformed as any other.
+    {"bad last line without a line break", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"Note\"=keep me",
+     3},
+    {"file cut inside a key line", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n[HKEY_LOCAL_MA", 3},
+    {"cut framed change after a bad line",
+     "REGEDIT4\r\n;kelvane:begin\r\n[HKEY_LOCAL_MACHINE]\r\nbad\r\n\"a\"=\"", 4},
+
 };
 
 TEST(RegeditFormat, MalformedTextNamesItsFirstBadLine) {
     for (const Malformed& m : kMalformed) {
-        RegTree tree;
-        RegParseResult r = regeditParseBuffer(tree, m.text);
+        RegParseResult r = regeditLoad(m.text).result;
         EXPECT_FALSE(r.ok) << m.name;
         EXPECT_EQ(r.error.line, m.line) << m.name;
     }
@@ -214,11 +204,18 @@ TEST(RegeditFormat, MalformedFileIsNeverTouched) {
     }
 }
 
-// What an append cut short by a crash leaves: an unterminated last line.
-TEST(RegeditFormat, CutOffLastLineIsLeftOut) {
+// What an append cut short by a crash leaves: a framed change without its
+// closing line. None of it counts.
+TEST(RegeditFormat, CutOffFramedChangeIsLeftOut) {
     const std::string good = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=\"1\"\r\n\r\n";
-    const std::string cuts[] = {"[HKEY_LOCAL_MACH", "[-HKEY_LOCAL_MACHINE\\A", "\"a\"=\"2",
-                                "\"a\"=\"x\\", "\"a"};
+    const std::string cuts[] = {
+        ";kel",
+        ";kelvane:begin",
+        ";kelvane:begin\r\n[HKEY_LOCAL_MACH",
+        ";kelvane:begin\r\n[-HKEY_LOCAL_MACHINE\\A",
+        ";kelvane:begin\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=\"2",
+        ";kelvane:begin\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=\"2\"\r\n",
+        ";kelvane:begin\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=\"2\"\r\n;kelvane:end"};
     for (const std::string& cut : cuts) {
         RegTree tree;
         RegParseResult r = regeditParseBuffer(tree, good + cut);
@@ -228,6 +225,10 @@ TEST(RegeditFormat, CutOffLastLineIsLeftOut) {
         ASSERT_NE(k, nullptr) << cut;
         EXPECT_EQ(tree.value(k, "a")->data, "1") << cut;
     }
+    RegTree tree;
+    RegParseResult r = regeditParseBuffer(tree, good + std::string(cuts[6]) + "\r\n");
+    EXPECT_TRUE(r.ok && !r.tornTail);
+    EXPECT_EQ(tree.value(findKey(tree, {"HKEY_LOCAL_MACHINE", "A"}), "a")->data, "2");
 }
 
 TEST(Cp1252, TableFacts) {
@@ -268,6 +269,7 @@ TEST(RegeditFormat, RemovalsKeepOrderAndLookups) {
         out += "\"New\"=\"x\"\r\n\r\n";
         for (int i = 1; i < last; ++i)
             if (i != mid) out += "[" + p + "\\K" + std::to_string(i) + "]\r\n\r\n";
+        for (int i : {0, mid}) out += "[-" + p + "\\k" + std::to_string(i) + "]\r\n\r\n";
         out += "[" + p + "\\k" + std::to_string(last) + "]\r\n\r\n";
         EXPECT_EQ(parseAndPrint(in), out) << n;
 

@@ -274,19 +274,25 @@ TEST_F(RegistryOps, UntouchedContentKeepsItsText) {
     EXPECT_EQ(read(store, "\\Software\\Other", ""), "x");
     EXPECT_EQ(read(store, "\\Software\\Other", "new"), "1");
     store.impl().compact();
-    EXPECT_EQ(fileBytes(),
-              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tool]\r\n\"Path\"=\"C:\\\\TOOL\"\r\n"
-              "\"Flags\"=dword:00000003\r\n\"Blob\"=hex:00,01,02,\\\r\n  03,04\r\n"
-              "\"Multi\"=hex(7):41,00,00\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n@=\"x\"\r\n\"New\"=\"1\"\r\n\r\n");
+    // The rewrite keeps the file's LF line ends and its comment.
+    EXPECT_EQ(
+        fileBytes(),
+        "REGEDIT4\n\n; exported\n[HKEY_LOCAL_MACHINE\\Software\\Tool]\n\"Path\"=\"C:\\\\TOOL\"\n"
+        "\"Flags\"=dword:00000003\n\"Blob\"=hex:00,01,02,\\\n  03,04\n"
+        "\"Multi\"=hex(7):41,00,00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\n@=\"x\"\n\"New\"=\"1\"\n\n");
 }
 
-TEST_F(RegistryOps, Utf16ExportIsRewrittenOnFirstChange) {
+TEST_F(RegistryOps, Utf16ExportStaysUtf16) {
+    auto utf16 = [](const QString& text) {
+        QByteArray out;
+        for (QChar c : text) out.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        return out;
+    };
     const QString text = QStringLiteral(
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Caf\u00e9]\r\n"
         "\"Price\"=\"\u20ac5\"\r\n\"N\"=dword:00000001\r\n\r\n");
-    QByteArray bytes("\xff\xfe");
-    for (QChar c : text) bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    const QByteArray bytes = "\xff\xfe" + utf16(text);
     setFile(bytes);
     {
         RegStore store(path);
@@ -295,12 +301,13 @@ TEST_F(RegistryOps, Utf16ExportIsRewrittenOnFirstChange) {
         EXPECT_EQ(fileBytes(), bytes) << "reading changes nothing";
         TRegistry reg(store);
         ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Caf\u00e9"), false));
-        reg.WriteString("Added", "yes");
+        reg.WriteString("Added", QStringLiteral("\u4e2d"));
     }
     EXPECT_EQ(fileBytes(),
-              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Caf\xe9]\r\n\"Price\"=\"\x80"
-              "5\"\r\n\"N\"=dword:00000001\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Caf\xe9]\r\n\"Added\"=\"yes\"\r\n\r\n");
+              bytes + utf16(QStringLiteral(";kelvane:begin\r\n[HKEY_LOCAL_MACHINE\\Caf\u00e9]\r\n"
+                                           "\"Added\"=\"\u4e2d\"\r\n\r\n;kelvane:end\r\n")));
+    RegStore store(path);
+    EXPECT_EQ(read(store, QStringLiteral("\\Caf\u00e9"), "added"), QStringLiteral("\u4e2d"));
 }
 
 TEST_F(RegistryOps, ReadOnlyFileRefusesWritesNamingIt) {
@@ -320,16 +327,16 @@ TEST_F(RegistryOps, ReadOnlyFileRefusesWritesNamingIt) {
 TEST_F(RegistryOps, CutOffAppendIsRemovedByTheNextWrite) {
     { RegStore create(path); }
     const QByteArray clean = fileBytes();
-    setFile(clean + "[HKEY_LOCAL_MACHINE\\Torn]\r\n\"v\"=\"hal");
+    setFile(clean + ";kelvane:begin\r\n[HKEY_LOCAL_MACHINE\\Torn]\r\n\"v\"=\"hal");
     RegStore store(path);
     EXPECT_TRUE(store.loadError().isEmpty()) << store.loadError().toStdString();
-    EXPECT_EQ(read(store, "\\Torn", "v"), "");
+    EXPECT_EQ(read(store, "\\Torn", "v"), "<no key>");
     TRegistry reg(store);
     ASSERT_TRUE(reg.OpenKey(kMonitor, false));
     reg.WriteString("DPMS", "0");
-    EXPECT_EQ(fileBytes(), clean + "[HKEY_LOCAL_MACHINE\\Torn]\r\n" + "[" +
+    EXPECT_EQ(fileBytes(), clean + ";kelvane:begin\r\n[" +
                                kMonitor.mid(1).prepend("HKEY_LOCAL_MACHINE\\").toLatin1() +
-                               "]\r\n\"DPMS\"=\"0\"\r\n\r\n");
+                               "]\r\n\"DPMS\"=\"0\"\r\n\r\n;kelvane:end\r\n");
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(RegistrySharing, IncrementsUnderTheLockLoseNothing) {
     ASSERT_TRUE(inChildren(kProcs, [&](int) {
         RegStore store(path);
         for (int k = 0; k < kIncrements; ++k) {
-            store.exclusive([&] {
+            store.transaction([&] {
                 TRegistry reg(store);
                 if (!reg.OpenKey("\\Counter", false)) throw std::runtime_error("no key");
                 reg.WriteString("n", QString::number(reg.ReadString("n").toInt() + 1));
