@@ -279,6 +279,9 @@ class Reader {
     Reader(QTextDocument& doc, const QByteArray& data) : data_(data), cursor_(&doc) {}
 
     void run(qsizetype start) {
+        // One edit for the whole load: the document is laid out once at the
+        // end instead of after every insertion.
+        cursor_.beginEditBlock();
         pos_ = start;
         const qsizetype n = data_.size();
         while (pos_ < n && !done_) {
@@ -303,6 +306,7 @@ class Reader {
             }
         }
         finish();
+        cursor_.endEditBlock();
     }
 
   private:
