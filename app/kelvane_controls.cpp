@@ -15,6 +15,7 @@
 #include "app/tpagecontrol.h"
 #include "ui/artwork.h"
 #include "ui/lazy_picture.h"
+#include "ui/lazy_popup_combo.h"
 #include "ui/timage.h"
 
 namespace {
@@ -55,7 +56,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, c
 
 QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, int y, int w, int h,
                     int visible) {
-    auto* box = place(new QComboBox(parent), parent, name, x, y, w, h);
+    auto* box = place(new LazyPopupComboBox(parent), parent, name, x, y, w, h);
     box->setFont(arial(11, false));
     box->setEditable(false);
     box->setMaxVisibleItems(visible);
