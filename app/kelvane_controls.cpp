@@ -16,6 +16,7 @@
 #include "ui/artwork.h"
 #include "ui/drop_down_style.h"
 #include "ui/lazy_picture.h"
+#include "ui/lazy_popup_combo.h"
 #include "ui/timage.h"
 
 namespace {
@@ -56,7 +57,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, c
 
 QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, int y, int w, int h,
                     int visible) {
-    auto* box = place(new QComboBox(parent), parent, name, x, y, w, h);
+    auto* box = place(new LazyPopupComboBox(parent), parent, name, x, y, w, h);
     box->setFont(arial(11, false));
     box->setEditable(false);
     box->setStyle(DropDownStyle::instance());

@@ -1,11 +1,12 @@
-// Start-up cost of the pictures: drawing and reducing them all, uncached, and the
-// cached look-ups that the windows make afterwards.
+// The pictures: drawing and reducing them all (now done at build time), unpacking
+// the built-in ones (done at start-up), and the cached look-ups afterwards.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
 // The drawing steps are internal to the unit; compile it here to reach them.
-#include "ui/artwork.cpp"
+#include "ui/artwork.h"
+#include "ui/artwork_draw.cpp"
 
 namespace {
 
@@ -57,6 +58,15 @@ void BM_AllPicturesUncached(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AllPicturesUncached)->Unit(benchmark::kMillisecond);
+
+// What start-up now pays instead: every built-in picture unpacked and made a pixmap.
+void BM_AllPicturesBuiltIn(benchmark::State& state) {
+    const QStringList names = pictureNames();
+    for (auto _ : state)
+        for (const QString& name : names)
+            benchmark::DoNotOptimize(QPixmap::fromImage(builtInPicture(name)));
+}
+BENCHMARK(BM_AllPicturesBuiltIn)->Unit(benchmark::kMillisecond);
 
 void BM_CachedLookups(benchmark::State& state) {
     for (auto _ : state) {

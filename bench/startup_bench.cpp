@@ -41,6 +41,14 @@ void BM_ProcessBareQtWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessBareQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same window with one line of text: it pays for the font set-up too.
+void BM_ProcessTextQtWindow(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state)
+        if (!runIn(TEXT_WINDOW_PROBE, dir.path())) state.SkipWithError("probe failed");
+}
+BENCHMARK(BM_ProcessTextQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ProcessKelvane(benchmark::State& state) {
     QTemporaryDir dir;
     QFile::copy(QStringLiteral(KELVANE_SOURCE_DIR "/docs/Kelvane.rtf"),

@@ -148,6 +148,40 @@ TEST(AboutPicture, SizeColoursLinkTextAndDarkVersionStrip) {
     EXPECT_GT(maxLuminance(image, link), 0.4);
 }
 
+// The pictures in the executable are the drawing code's own, pixel for pixel and
+// palette entry for palette entry, and they are what the windows are given.
+TEST(BuiltInPictures, AgreeWithTheDrawingCode) {
+    const QStringList names = artwork::pictureNames();
+    EXPECT_EQ(names.size(), 18 + 2 + int(std::size(artwork::kIconSizes)));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage built = artwork::builtInPicture(name);
+        const QImage drawn = artwork::drawnPicture(name);
+        ASSERT_FALSE(built.isNull());
+        ASSERT_EQ(drawn.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(built.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(built.colorTable(), drawn.colorTable());
+        EXPECT_EQ(built, drawn);
+        QPixmap given;
+        if (name == "Title")
+            given = artwork::titlePicture();
+        else if (name == "About")
+            given = artwork::aboutPicture();
+        else if (name.startsWith("Icon"))
+            given = artwork::appIcon().pixmap(built.size());
+        else
+            given = artwork::buttonPicture(name);
+        EXPECT_EQ(given.toImage(), QPixmap::fromImage(drawn).toImage());
+    }
+}
+
+TEST(BuiltInPictures, UnknownNamesGiveANullImage) {
+    for (const char* name : {"", "title", "Icon17", "Icon", "RestUp ", "Restup"}) {
+        EXPECT_TRUE(artwork::builtInPicture(name).isNull()) << '"' << name << '"';
+        EXPECT_TRUE(artwork::drawnPicture(name).isNull()) << '"' << name << '"';
+    }
+}
+
 TEST(AppIcon, OffersSmallAndLargeSizes) {
     const QIcon icon = artwork::appIcon();
     ASSERT_FALSE(icon.isNull());

@@ -1,9 +1,12 @@
 #pragma once
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
-// The program's pictures, drawn once in code and reduced to 256 colours, so
-// that the executable needs no files beside it.
+
+#include "ui/artwork_draw.h"
+// The program's pictures, 256-colour bitmaps built into the executable, so it
+// needs no files beside it and draws nothing at start-up.
 namespace artwork {
 // One of the 18 button pictures by its name: "RestUp", "RestDown", "SaveUp", "SaveDown", "SetUp",
 // "SetDown", "IniUp", "IniDown", "Set85Up", "Set85Down", "WWWUp", "WWWDown", "MinimizeUp",
@@ -11,10 +14,11 @@ namespace artwork {
 QPixmap buttonPicture(const QString& name);
 QPixmap titlePicture();  // 403 x 26
 QPixmap aboutPicture();  // 468 x 299
-// The program's icon drawn at one size (size x size); appIcon() holds a few of these.
-QPixmap iconPicture(int size);
 QIcon appIcon();
-// How many pictures this process has drawn so far, each icon size counted; lets
-// tests see that a picture is drawn only when needed.
+// A built-in picture by any name of pictureNames(), as the indexed image it is
+// stored as; a null image for an unknown name.
+QImage builtInPicture(const QString& name);
+// How many built-in pictures this process has unpacked so far, each icon size
+// counted; lets tests see that a picture is made only when needed.
 int drawCount();
 }  // namespace artwork

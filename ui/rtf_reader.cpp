@@ -279,6 +279,9 @@ class Reader {
     Reader(QTextDocument& doc, const QByteArray& data) : data_(data), cursor_(&doc) {}
 
     void run(qsizetype start) {
+        // One edit for the whole load: the document is laid out once at the
+        // end instead of after every insertion.
+        cursor_.beginEditBlock();
         pos_ = start;
         const qsizetype n = data_.size();
         while (pos_ < n && !done_) {
@@ -303,6 +306,7 @@ class Reader {
             }
         }
         finish();
+        cursor_.endEditBlock();
     }
 
   private:
@@ -624,12 +628,22 @@ class Reader {
     }
 
     // --- text -----------------------------------------------------------
+    static bool plainTextByte(char c) {
+        return c != '{' && c != '}' && c != '\\' && c != '\r' && c != '\n' && c != '\0';
+    }
+
     void textByte(unsigned char c) {
         if (skipped()) return;
         switch (dest()) {
-            case Dest::Text:
+            case Dest::Text: {
+                // Plain text comes in long runs: take the run in one go.
+                qsizetype end = pos_;
+                while (end < data_.size() && plainTextByte(data_[end])) ++end;
                 bytes_.append(static_cast<char>(c));
+                bytes_.append(data_.constData() + pos_, end - pos_);
+                pos_ = end;
                 break;
+            }
             case Dest::FontTable:
                 if (c == ';') {
                     commitFont();
@@ -674,9 +688,13 @@ class Reader {
 
     void append(const QString& text) {
         QString clean;
-        clean.reserve(text.size());
-        for (QChar ch : text) {
-            if (ch.unicode() >= 0x20 || ch == u'\t') clean.append(ch);
+        const auto control = [](QChar ch) { return ch.unicode() < 0x20 && ch != u'\t'; };
+        if (std::none_of(text.begin(), text.end(), control)) {
+            clean = text;
+        } else {
+            clean.reserve(text.size());
+            for (QChar ch : text)
+                if (!control(ch)) clean.append(ch);
         }
         if (clean.isEmpty()) return;
         if (!pending_.isEmpty() && !(pendingFormat_ == state().ch)) flushText();

@@ -1,0 +1,27 @@
+#pragma once
+// A combo box whose drop-down list is made when it is first needed. A plain
+// combo box makes its list as soon as its font is set, which for the two
+// dozen combo boxes of the main window is a good part of the start-up; most
+// of those lists are never opened. Only a font or style set before the box is
+// first polished is deferred; later changes behave as in a plain combo box.
+#include <QComboBox>
+
+class LazyPopupComboBox : public QComboBox {
+  public:
+    explicit LazyPopupComboBox(QWidget* parent = nullptr);
+
+    void showPopup() override;
+
+  protected:
+    void changeEvent(QEvent* e) override;
+    void childEvent(QChildEvent* e) override;
+
+  private:
+    // Hands the deferred style and font to the list, making it if needed, as
+    // a style or font change does.
+    void applyPending();
+
+    bool listMade_ = false;
+    bool fontPending_ = false;
+    bool stylePending_ = false;
+};
