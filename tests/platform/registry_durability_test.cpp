@@ -13,35 +13,12 @@
 
 #include "platform/regedit_store.h"
 #include "platform/registry.h"
+#include "tests/platform/registry_files.h"
 #include "tests/platform/registry_recording_ops.h"
 
 namespace {
 
 using Trace = std::vector<std::string>;
-
-std::string readAllBytes(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll().toStdString();
-}
-
-void writeAllBytes(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
-
-QString readValue(RegStore& store, const QString& key, const QString& name) {
-    TRegistry reg(store);
-    if (!reg.OpenKey(key, false)) return QStringLiteral("<no key>");
-    return reg.ReadString(name);
-}
-
-void writeValue(RegStore& store, const QString& key, const QString& name, const QString& v) {
-    TRegistry reg(store);
-    reg.OpenKey(key, true);
-    reg.WriteString(name, v);
-}
 
 // A Save's worth of changes in one transaction.
 void save(RegStore& store, const QString& tag) {

@@ -10,21 +10,10 @@
 #include "platform/regedit_parser.h"
 #include "platform/regedit_store.h"
 #include "platform/registry.h"
+#include "tests/platform/registry_files.h"
 #include "tests/platform/registry_values.h"
 
 namespace {
-
-std::string readAllBytes(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll().toStdString();
-}
-
-void writeAllBytes(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 std::string toUtf16(const QString& text) {
     std::string out = "\xff\xfe";

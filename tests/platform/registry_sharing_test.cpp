@@ -8,20 +8,9 @@
 
 #include "platform/regedit_store.h"
 #include "platform/registry.h"
+#include "tests/platform/registry_files.h"
 
 namespace {
-
-QString readValue(RegStore& store, const QString& key, const QString& name) {
-    TRegistry reg(store);
-    if (!reg.OpenKey(key, false)) return QStringLiteral("<no key>");
-    return reg.ReadString(name);
-}
-
-void writeValue(RegStore& store, const QString& key, const QString& name, const QString& v) {
-    TRegistry reg(store);
-    reg.OpenKey(key, true);
-    reg.WriteString(name, v);
-}
 
 // Runs `body` in `n` child processes at once; true when all exit cleanly.
 template <typename F>

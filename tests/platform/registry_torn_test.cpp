@@ -13,21 +13,10 @@
 #include "platform/regedit_fileops.h"
 #include "platform/regedit_parser.h"
 #include "platform/registry.h"
+#include "tests/platform/registry_files.h"
 #include "tests/platform/registry_values.h"
 
 namespace {
-
-std::string readAllBytes(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll().toStdString();
-}
-
-void writeAllBytes(const QString& path, const std::string& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 // Keys and values as the store sees them, through its handle.
 std::string stateOf(RegStore& store) {
