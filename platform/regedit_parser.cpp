@@ -90,6 +90,9 @@ class Parser {
                     r.tornTail = true;
                     return r;
                 }
+                // A framed change names its own keys: whether it is read whole
+                // or found cut short, no value line in it falls to a key before.
+                if (body == kRecordBegin) cur_.current = nullptr;
                 if (body != kRecordBegin && body != kRecordEnd) tree_.addExtra(ln, {});
                 commit(pos, line);
                 continue;

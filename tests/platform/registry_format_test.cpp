@@ -166,6 +166,11 @@ const Malformed kMalformed[] = {
     {"file cut inside a key line", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n[HKEY_LOCAL_MA", 3},
     {"cut framed change after a bad line",
      "REGEDIT4\r\n;kelvane:begin\r\n[HKEY_LOCAL_MACHINE]\r\nbad\r\n\"a\"=\"", 4},
+    // A framed change starts with a key line, read whole or cut short alike.
+    {"framed change opening with a value",
+     "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n;kelvane:begin\r\n\"a\"=\"1\"\r\n;kelvane:end\r\n", 4},
+    {"cut framed change opening with a value",
+     "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n;kelvane:begin\r\n\"a\"=\"1\"\r\n", 4},
 
 };
 
