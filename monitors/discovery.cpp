@@ -9,11 +9,16 @@
 #include "app/kelvane.h"
 #include "app/tmemo.h"
 #include "platform/registry.h"
+#include "platform/registry_paths.h"
 
 namespace {
 
 const QString kMonitorKey =
-    QStringLiteral("\\System\\CurrentControlSet\\Services\\Class\\Monitor\\000");
+    QLatin1String(regpath::kMonitorClass) + QLatin1String(regpath::kEntryPrefix);
+
+QString modeKey(const QString& monitor, const QString& mode) {
+    return monitor + QLatin1String(regpath::kMonitorModes) + QLatin1Char('\\') + mode;
+}
 
 // Shows a registry text in a monitor edit. The edits' length limits are for
 // typing only: a longer stored text is shown whole (and so saved back whole),
@@ -69,7 +74,7 @@ void TKelvane::monitorsChange() {
     energy->setChecked(reg.ReadString(QStringLiteral("dpms")) == QStringLiteral("1"));
     reg.CloseKey();
 
-    if (reg.OpenKey(path + QStringLiteral("\\modes"), false)) {
+    if (reg.OpenKey(path + QLatin1String(regpath::kMonitorModes), false)) {
         const QStringList names = reg.GetKeyNames();
         Form2->temp->SetLines(names);
         Form2->monsave->setText(names.isEmpty() ? QString() : names.first());
@@ -78,7 +83,7 @@ void TKelvane::monitorsChange() {
 
     // Mode values live only under a named subkey of the modes key.
     const QString mode = Form2->monsave->text();
-    if (mode.isEmpty() || !reg.OpenKey(path + QStringLiteral("\\modes\\") + mode, false)) return;
+    if (mode.isEmpty() || !reg.OpenKey(modeKey(path, mode), false)) return;
     Form2->temp->SetCommaText(reg.ReadString(QStringLiteral("mode1")));
     showText(H_freq, Form2->temp->Line(0));
     showText(V_freq, Form2->temp->Line(1));
@@ -110,8 +115,7 @@ void TKelvane::SaveMonitorClick() {
 
         // Without a mode subkey name the path would end at the modes key itself.
         const QString mode = Form2->monsave->text();
-        if (mode.isEmpty() || !reg.OpenKey(path + QStringLiteral("\\modes\\") + mode, false))
-            return;
+        if (mode.isEmpty() || !reg.OpenKey(modeKey(path, mode), false)) return;
         reg.WriteString(QStringLiteral("mode1"),
                         H_freq->text() + u',' + V_freq->text() + u',' + HV_sync->text());
         reg.CloseKey();
