@@ -8,6 +8,7 @@
 #include "app/form2.h"
 #include "app/kelvane.h"
 #include "app/tmemo.h"
+#include "monitors/monitor_mode.h"
 #include "platform/registry.h"
 #include "platform/registry_paths.h"
 
@@ -84,11 +85,12 @@ void TKelvane::monitorsChange() {
     // Mode values live only under a named subkey of the modes key.
     const QString mode = Form2->monsave->text();
     if (mode.isEmpty() || !reg.OpenKey(modeKey(path, mode), false)) return;
-    Form2->temp->SetCommaText(reg.ReadString(QStringLiteral("mode1")));
-    showText(H_freq, Form2->temp->Line(0));
-    showText(V_freq, Form2->temp->Line(1));
-    if (!Form2->temp->Line(2).isEmpty())
-        showText(HV_sync, Form2->temp->Line(2) + u',' + Form2->temp->Line(3));
+    const QStringList fields = MonitorMode::fields(reg.ReadString(QStringLiteral("mode1")));
+    Form2->temp->SetLines(fields);
+    const MonitorMode shown = MonitorMode::fromFields(fields);
+    showText(H_freq, shown.hRange);
+    showText(V_freq, shown.vRange);
+    if (!shown.sync.isEmpty()) showText(HV_sync, shown.sync);
     reg.CloseKey();
 }
 
@@ -117,7 +119,7 @@ void TKelvane::SaveMonitorClick() {
         const QString mode = Form2->monsave->text();
         if (mode.isEmpty() || !reg.OpenKey(modeKey(path, mode), false)) return;
         reg.WriteString(QStringLiteral("mode1"),
-                        H_freq->text() + u',' + V_freq->text() + u',' + HV_sync->text());
+                        MonitorMode{H_freq->text(), V_freq->text(), HV_sync->text()}.mode1());
         reg.CloseKey();
     });
 }
