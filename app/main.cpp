@@ -2,4 +2,6 @@
 // the display mode.
 #include "app/entry.h"
 
-int main(int argc, char** argv) { return runKelvane(argc, argv); }
+int main(int argc, char** argv) {
+    return runKelvane(argc, argv);
+}

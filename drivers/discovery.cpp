@@ -5,6 +5,7 @@
 #include "app/kelvane.h"
 #include "app/tmemo.h"
 #include "platform/registry.h"
+#include "platform/registry_paths.h"
 #include "ui/dialogs.h"
 
 void TKelvane::initiera_gfx() {
@@ -14,9 +15,8 @@ void TKelvane::initiera_gfx() {
     Form2->DrvDate->Clear();
 
     for (int d = 0; d <= 9; ++d) {
-        const QString path =
-            QStringLiteral("\\system\\currentcontrolset\\services\\class\\display") +
-            QStringLiteral("\\000") + QString::number(d);
+        const QString path = QLatin1String(regpath::kDisplayClass) +
+                             QLatin1String(regpath::kEntryPrefix) + QString::number(d);
         TRegistry reg(svc.registry);
         if (!reg.OpenKey(path, false)) continue;
         // Only ten candidate keys are looked at; the last one is still used.
@@ -29,7 +29,7 @@ void TKelvane::initiera_gfx() {
         drivers->setCurrentIndex(-1);
         reg.CloseKey();
 
-        if (reg.OpenKey(path + QStringLiteral("\\default"), false)) {
+        if (reg.OpenKey(path + QLatin1String(regpath::kDriverDefault), false)) {
             Form2->DrvName->Add(reg.ReadString(QStringLiteral("drv")));
             reg.CloseKey();
         } else {

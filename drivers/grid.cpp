@@ -7,6 +7,7 @@
 #include "app/kelvane.h"
 #include "app/tmemo.h"
 #include "platform/registry.h"
+#include "platform/registry_paths.h"
 
 void TKelvane::SetEnabled() {
     for (int i = 0; i < 20; ++i) RateCombos[i]->setEnabled(ModeChecks[i]->isChecked());
@@ -48,7 +49,7 @@ void TKelvane::driversChange() {
 
     Form2->Hz->Clear();
     const QString path = Form2->DrvPath->Line(idx);
-    const QString prefix = path + QStringLiteral("\\MODES\\") +
+    const QString prefix = path + QLatin1String(regpath::kDriverModes) + QLatin1Char('\\') +
                            QString::number(depthToRead(*this)) + QLatin1Char('\\');
 
     for (int i = 0; i < 20; ++i) {
@@ -86,7 +87,7 @@ void TKelvane::driversChange() {
     selectedHz(checks);
 
     TRegistry reg(svc.registry);
-    if (reg.OpenKey(path + QStringLiteral("\\default"), false)) {
+    if (reg.OpenKey(path + QLatin1String(regpath::kDriverDefault), false)) {
         DDC->setChecked(reg.ReadString(QStringLiteral("ddc")) == QLatin1String("1"));
         resume->setChecked(reg.ReadString(QStringLiteral("resumereset")) == QLatin1String("1"));
         reg.CloseKey();

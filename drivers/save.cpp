@@ -6,6 +6,7 @@
 #include "app/kelvane.h"
 #include "app/tmemo.h"
 #include "platform/registry.h"
+#include "platform/registry_paths.h"
 #include "ui/dialogs.h"
 
 void TKelvane::SaveGfxSettingsClick() {
@@ -42,8 +43,9 @@ void TKelvane::SaveGfxSettingsClick() {
             TRegistry reg(svc.registry);
             for (const auto& [depth, box] : depths) {
                 if (!box->isChecked()) continue;
-                const QString key = path + QStringLiteral("\\MODES\\") + QString::number(depth) +
-                                    QLatin1Char('\\') + res;
+                const QString key = path + QLatin1String(regpath::kDriverModes) +
+                                    QLatin1Char('\\') + QString::number(depth) + QLatin1Char('\\') +
+                                    res;
                 if (v == QLatin1String("*")) {
                     reg.DeleteKey(key);
                 } else {
@@ -55,7 +57,7 @@ void TKelvane::SaveGfxSettingsClick() {
         }
 
         TRegistry reg(svc.registry);
-        if (reg.OpenKey(path + QStringLiteral("\\default"), false)) {
+        if (reg.OpenKey(path + QLatin1String(regpath::kDriverDefault), false)) {
             reg.WriteString(QStringLiteral("ddc"),
                             DDC->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
             reg.WriteString(QStringLiteral("resumereset"),

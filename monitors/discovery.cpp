@@ -8,12 +8,18 @@
 #include "app/form2.h"
 #include "app/kelvane.h"
 #include "app/tmemo.h"
+#include "monitors/monitor_mode.h"
 #include "platform/registry.h"
+#include "platform/registry_paths.h"
 
 namespace {
 
 const QString kMonitorKey =
-    QStringLiteral("\\System\\CurrentControlSet\\Services\\Class\\Monitor\\000");
+    QLatin1String(regpath::kMonitorClass) + QLatin1String(regpath::kEntryPrefix);
+
+QString modeKey(const QString& monitor, const QString& mode) {
+    return monitor + QLatin1String(regpath::kMonitorModes) + QLatin1Char('\\') + mode;
+}
 
 // Shows a registry text in a monitor edit. The edits' length limits are for
 // typing only: a longer stored text is shown whole (and so saved back whole),
@@ -69,7 +75,7 @@ void TKelvane::monitorsChange() {
     energy->setChecked(reg.ReadString(QStringLiteral("dpms")) == QStringLiteral("1"));
     reg.CloseKey();
 
-    if (reg.OpenKey(path + QStringLiteral("\\modes"), false)) {
+    if (reg.OpenKey(path + QLatin1String(regpath::kMonitorModes), false)) {
         const QStringList names = reg.GetKeyNames();
         Form2->temp->SetLines(names);
         Form2->monsave->setText(names.isEmpty() ? QString() : names.first());
@@ -78,12 +84,13 @@ void TKelvane::monitorsChange() {
 
     // Mode values live only under a named subkey of the modes key.
     const QString mode = Form2->monsave->text();
-    if (mode.isEmpty() || !reg.OpenKey(path + QStringLiteral("\\modes\\") + mode, false)) return;
-    Form2->temp->SetCommaText(reg.ReadString(QStringLiteral("mode1")));
-    showText(H_freq, Form2->temp->Line(0));
-    showText(V_freq, Form2->temp->Line(1));
-    if (!Form2->temp->Line(2).isEmpty())
-        showText(HV_sync, Form2->temp->Line(2) + u',' + Form2->temp->Line(3));
+    if (mode.isEmpty() || !reg.OpenKey(modeKey(path, mode), false)) return;
+    const QStringList fields = MonitorMode::fields(reg.ReadString(QStringLiteral("mode1")));
+    Form2->temp->SetLines(fields);
+    const MonitorMode shown = MonitorMode::fromFields(fields);
+    showText(H_freq, shown.hRange);
+    showText(V_freq, shown.vRange);
+    if (!shown.sync.isEmpty()) showText(HV_sync, shown.sync);
     reg.CloseKey();
 }
 
@@ -110,10 +117,9 @@ void TKelvane::SaveMonitorClick() {
 
         // Without a mode subkey name the path would end at the modes key itself.
         const QString mode = Form2->monsave->text();
-        if (mode.isEmpty() || !reg.OpenKey(path + QStringLiteral("\\modes\\") + mode, false))
-            return;
+        if (mode.isEmpty() || !reg.OpenKey(modeKey(path, mode), false)) return;
         reg.WriteString(QStringLiteral("mode1"),
-                        H_freq->text() + u',' + V_freq->text() + u',' + HV_sync->text());
+                        MonitorMode{H_freq->text(), V_freq->text(), HV_sync->text()}.mode1());
         reg.CloseKey();
     });
 }

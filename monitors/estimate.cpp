@@ -9,6 +9,7 @@
 #include "app/kelvane.h"
 #include "app/tmemo.h"
 #include "app/tpagecontrol.h"
+#include "monitors/monitor_mode.h"
 #include "monitors/numbers.h"
 #include "platform/display.h"
 #include "platform/refresh_estimate.h"
@@ -20,7 +21,7 @@ const QString kLineBreak = QStringLiteral("\r\n");
 }  // namespace
 
 double TKelvane::EstimateMaxRefresh(int lines) const {
-    return estimateMaxRefresh(H_freq->text(), V_freq->text(), lines);
+    return MonitorMode{H_freq->text(), V_freq->text(), {}}.maxRefresh(lines);
 }
 
 void TKelvane::H_freqChange() {

@@ -9,11 +9,9 @@
 
 #include "platform/edid.h"
 #include "platform/mode_grid.h"
+#include "platform/registry_paths.h"
 
 namespace {
-
-constexpr std::string_view kClass =
-    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Class";
 
 struct Mode {
     const char* depth;
@@ -103,7 +101,8 @@ std::optional<Monitor> monitorFrom(const std::vector<std::uint8_t>& bytes) {
 
 std::string machine(const ScreenFacts* facts) {
     std::string out = "REGEDIT4\r\n\r\n";
-    const std::string cls(kClass);
+    const std::string cls(regpath::kClassSection);
+    const std::string config(regpath::kCurrentConfigSection);
     const std::string display = cls + "\\Display\\0000";
     const std::string monitor = cls + "\\Monitor\\0000";
     section(out, "HKEY_LOCAL_MACHINE", {});
@@ -185,15 +184,15 @@ std::string machine(const ScreenFacts* facts) {
         current = std::to_string(facts->width) + "," + std::to_string(facts->height);
         bpp = std::to_string(facts->depth);
     }
-    section(out, "HKEY_CURRENT_CONFIG", {});
-    section(out, "HKEY_CURRENT_CONFIG\\Display", {});
-    section(out, "HKEY_CURRENT_CONFIG\\Display\\Settings",
+    section(out, config, {});
+    section(out, config + "\\Display", {});
+    section(out, config + regpath::kDisplaySettings,
             {{"Resolution", quoted(current)},
              {"BitsPerPixel", quoted(bpp)},
              {"DPILogicalX", "\"96\""},
              {"DPILogicalY", "\"96\""},
              {"DPIPhysicalX", "dword:00000060"}});
-    section(out, "HKEY_CURRENT_CONFIG\\Display\\Fonts",
+    section(out, config + "\\Display\\Fonts",
             {{"fixedfon.fon", "\"vgafix.fon\""}, {"fonts.fon", "\"vgasys.fon\""}});
     return out;
 }

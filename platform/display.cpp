@@ -8,10 +8,7 @@
 #include "platform/display_sim.h"
 #include "platform/display_xrandr.h"
 #include "platform/registry.h"
-
-namespace {
-const char* const kSettingsKey = "\\Display\\Settings";
-}
+#include "platform/registry_paths.h"
 
 std::optional<DWORD> parseDisplayNumber(const QString& text) {
     if (text.isEmpty() || text.size() > 10) return std::nullopt;
@@ -36,7 +33,7 @@ std::optional<std::pair<DWORD, DWORD>> parseResolutionKey(const QString& text) {
 std::optional<StoredDisplayMode> readStoredDisplayMode(RegStore& store) {
     try {
         TRegistry reg(store, HKEY_CURRENT_CONFIG);
-        if (!reg.OpenKey(kSettingsKey, false)) return std::nullopt;
+        if (!reg.OpenKey(regpath::kDisplaySettings, false)) return std::nullopt;
         const auto size = parseResolutionKey(reg.ReadString("Resolution"));
         const auto depth = parseDisplayNumber(reg.ReadString("BitsPerPixel"));
         if (!size || !depth) return std::nullopt;
@@ -50,7 +47,7 @@ std::optional<StoredDisplayMode> readStoredDisplayMode(RegStore& store) {
 bool writeStoredDisplayMode(RegStore& store, const StoredDisplayMode& mode) {
     try {
         TRegistry reg(store, HKEY_CURRENT_CONFIG);
-        if (!reg.OpenKey(kSettingsKey, true)) return false;
+        if (!reg.OpenKey(regpath::kDisplaySettings, true)) return false;
         reg.WriteString("Resolution", QString("%1,%2").arg(mode.width).arg(mode.height));
         reg.WriteString("BitsPerPixel", QString::number(mode.depth));
         return true;

@@ -3,15 +3,15 @@
 #include <QStringList>
 
 #include "platform/registry.h"
+#include "platform/registry_paths.h"
 
 namespace {
 
-const char* const kDriverKeyPrefix = "\\System\\CurrentControlSet\\Services\\Class\\display\\000";
-const char* const kMonitorKeyPrefix = "\\System\\CurrentControlSet\\Services\\Class\\Monitor\\000";
-
-QString firstKey(TRegistry& reg, const char* prefix) {
+// The first entry of a class: its key ends in "\000" and the lowest digit.
+QString firstKey(TRegistry& reg, const char* cls) {
     for (char digit = '0'; digit <= '9'; ++digit) {
-        const QString path = prefix + QString(QChar(digit));
+        const QString path =
+            QLatin1String(cls) + QLatin1String(regpath::kEntryPrefix) + QChar(digit);
         if (reg.OpenKey(path, false)) return path;
     }
     return {};
@@ -22,7 +22,7 @@ QString firstKey(TRegistry& reg, const char* prefix) {
 QString firstDisplayDriverKey(RegStore& store) {
     try {
         TRegistry reg(store);
-        return firstKey(reg, kDriverKeyPrefix);
+        return firstKey(reg, regpath::kDisplayClass);
     } catch (const ERegistryException&) {
         return {};
     }
@@ -31,10 +31,13 @@ QString firstDisplayDriverKey(RegStore& store) {
 QString driverRefreshRate(RegStore& store, DWORD depth, DWORD width, DWORD height) {
     try {
         TRegistry reg(store);
-        const QString driver = firstKey(reg, kDriverKeyPrefix);
+        const QString driver = firstKey(reg, regpath::kDisplayClass);
         if (driver.isEmpty()) return {};
-        const QString key =
-            QString("%1\\MODES\\%2\\%3,%4").arg(driver).arg(depth).arg(width).arg(height);
+        const QString key = QString("%1%2\\%3\\%4,%5")
+                                .arg(driver, QLatin1String(regpath::kDriverModes))
+                                .arg(depth)
+                                .arg(width)
+                                .arg(height);
         if (!reg.OpenKey(key, false)) return {};
         return reg.ReadString(QStringLiteral("RefreshRate"));
     } catch (const ERegistryException&) {
@@ -46,10 +49,12 @@ QString driverRefreshRate(RegStore& store, DWORD depth, DWORD width, DWORD heigh
 std::optional<MonitorRanges> storedMonitorRanges(RegStore& store) {
     try {
         TRegistry reg(store);
-        const QString monitor = firstKey(reg, kMonitorKeyPrefix);
-        if (monitor.isEmpty() || !reg.OpenKey(monitor + "\\modes", false)) return std::nullopt;
+        const QString monitor = firstKey(reg, regpath::kMonitorClass);
+        if (monitor.isEmpty() || !reg.OpenKey(monitor + regpath::kMonitorModes, false))
+            return std::nullopt;
         const QStringList modes = reg.GetKeyNames();
-        if (modes.isEmpty() || !reg.OpenKey(monitor + "\\modes\\" + modes.first(), false))
+        if (modes.isEmpty() ||
+            !reg.OpenKey(monitor + regpath::kMonitorModes + '\\' + modes.first(), false))
             return std::nullopt;
         return parseMonitorRanges(reg.ReadString(QStringLiteral("mode1")));
     } catch (const ERegistryException&) {

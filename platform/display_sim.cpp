@@ -6,6 +6,7 @@
 
 #include "platform/display_registry.h"
 #include "platform/registry.h"
+#include "platform/registry_paths.h"
 
 namespace {
 
@@ -22,10 +23,11 @@ std::vector<StoredDisplayMode> SimulatedDisplay::readModes() const {
         TRegistry reg(store_);
         const QString driver = firstDisplayDriverKey(store_);
         // Only the first driver counts, even when it lists no modes.
-        if (driver.isEmpty() || !reg.OpenKey(driver + "\\MODES", false)) return modes;
+        if (driver.isEmpty() || !reg.OpenKey(driver + regpath::kDriverModes, false)) return modes;
         for (const QString& depthName : reg.GetKeyNames()) {
             const auto depth = parseDisplayNumber(depthName);
-            if (!depth || !reg.OpenKey(driver + "\\MODES\\" + depthName, false)) continue;
+            if (!depth || !reg.OpenKey(driver + regpath::kDriverModes + '\\' + depthName, false))
+                continue;
             for (const QString& sizeName : reg.GetKeyNames()) {
                 if (const auto size = parseResolutionKey(sizeName))
                     modes.push_back({size->first, size->second, *depth});

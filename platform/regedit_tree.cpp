@@ -132,11 +132,6 @@ RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& creat
     return n;
 }
 
-RegNode* RegTree::addChild(RegNode* parent, std::string_view name) {
-    bool created;
-    return childOrAdd(parent, name, created);
-}
-
 void RegTree::removeChild(RegNode* parent, RegNode* child) {
     RegNode* prev = nullptr;
     for (RegNode* c = parent->firstChild; c != child; c = c->next) prev = c;
@@ -237,15 +232,4 @@ void RegTree::addExtra(std::string_view line, std::string_view deletedPath) {
 
 void RegTree::anchorExtras(const RegNode* key) {
     for (; unanchored_ < extras_.size(); ++unanchored_) extras_[unanchored_].anchor = key;
-}
-
-std::string RegTree::pathOf(const RegNode* key) {
-    std::vector<const RegNode*> chain;
-    for (const RegNode* n = key; n && n->parent; n = n->parent) chain.push_back(n);
-    std::string out;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (!out.empty()) out.push_back('\\');
-        out.append((*it)->name);
-    }
-    return out;
 }

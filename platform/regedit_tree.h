@@ -103,9 +103,8 @@ class RegTree {
     const RegNode* top() const { return &top_; }
 
     RegNode* child(const RegNode* parent, std::string_view name) const;
-    // `name` must stay valid as long as the tree (see keep()).
-    RegNode* addChild(RegNode* parent, std::string_view name);
-    // Finds the child or adds it; `created` tells which.
+    // Finds the child or adds it; `created` tells which. A new child keeps
+    // `name` as a view: it must stay valid as long as the tree (see keep()).
     RegNode* childOrAdd(RegNode* parent, std::string_view name, bool& created);
     void removeChild(RegNode* parent, RegNode* child);
 
@@ -131,9 +130,6 @@ class RegTree {
     // Ties the extras read since the last key line to `key`.
     void anchorExtras(const RegNode* key);
     const std::vector<RegExtra>& extras() const { return extras_; }
-
-    // The key's path from the top, joined with '\'.
-    static std::string pathOf(const RegNode* key);
 
   private:
     // Lists up to this long are scanned; longer ones get an index.

@@ -139,10 +139,3 @@ void TRegistry::CloseKey() {
     open_ = false;
     current_.clear();
 }
-
-bool TRegistry::hasOpenKey() const {
-    return open_;
-}
-QString TRegistry::currentPath() const {
-    return current_;
-}

@@ -70,9 +70,6 @@ class TRegistry {
     QStringList GetKeyNames();
     void CloseKey();
 
-    bool hasOpenKey() const;
-    QString currentPath() const;
-
   private:
     RegStore& store_;
     QString root_;

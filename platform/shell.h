@@ -6,7 +6,7 @@ class QWidget;
 inline constexpr int SW_SHOWNORMAL = 1;
 
 class IShell {
-public:
+  public:
     virtual ~IShell() = default;
     // Greater than 32 on success, 32 or less on failure.
     virtual std::intptr_t ShellExecuteA(QWidget* window, const char* operation, const char* file,
@@ -16,7 +16,7 @@ public:
 
 // Hands web addresses to the desktop's URL handler.
 class DesktopShell : public IShell {
-public:
+  public:
     std::intptr_t ShellExecuteA(QWidget* window, const char* operation, const char* file,
                                 const char* parameters, const char* directory,
                                 int showCmd) override;

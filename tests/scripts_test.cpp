@@ -125,6 +125,56 @@ TEST_F(BuildScript, ConfiguresAndBuildsTheFolderGiven) {
     }
 }
 
+// format-check.sh in a small repository of its own, with the project's
+// .clang-format: tracked files only, the unformatted ones named, --fix fixes.
+TEST(FormatCheckScript, NamesUnformattedTrackedFilesAndFixesThem) {
+    if (QStandardPaths::findExecutable("clang-format").isEmpty() ||
+        QStandardPaths::findExecutable("git").isEmpty())
+        GTEST_SKIP() << "clang-format or git is missing (scripts/deps.sh installs them)";
+    QTemporaryDir repo;
+    ASSERT_TRUE(repo.isValid());
+    const QString top = repo.path();
+    ASSERT_TRUE(QDir(top).mkpath("scripts"));
+    ASSERT_TRUE(QDir(top).mkpath("src"));
+    ASSERT_TRUE(QFile::copy(kSource + "/.clang-format", top + "/.clang-format"));
+    ASSERT_TRUE(
+        QFile::copy(kSource + "/scripts/format-check.sh", top + "/scripts/format-check.sh"));
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(top + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QByteArray good = "int f(int x) {\n    return x + 1;\n}\n";
+    const QByteArray bad = "int  g( int x ){return x;}\n";
+    write("src/good.cpp", good);
+    write("src/bad.h", bad);
+    write("src/untracked.cpp", bad);
+    auto git = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(top);
+        p.start("git", args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    git({"init", "-q"});
+    git({"add", ".clang-format", "scripts", "src/good.cpp", "src/bad.h"});
+
+    const QString script = top + "/scripts/format-check.sh";
+    Outcome r = runSh({script});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.trimmed(), "not formatted: src/bad.h") << r.err.toStdString();
+
+    r = runSh({script, "--fix"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    r = runSh({script});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    QFile fixed(top + "/src/bad.h"), untracked(top + "/src/untracked.cpp");
+    ASSERT_TRUE(fixed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fixed.readAll(), "int g(int x) {\n    return x;\n}\n");
+    ASSERT_TRUE(untracked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untracked.readAll(), bad) << "an untracked file is left alone";
+}
+
 TEST(XorgStartScript, RefusesBadArgumentsWithStatus2) {
     QTemporaryDir logs;
     ASSERT_TRUE(logs.isValid());

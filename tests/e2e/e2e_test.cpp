@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 #include <utility>
 
 #include "platform/registry.h"
@@ -36,6 +35,11 @@ QString regValue(const QString& folder, const QString& key, const QString& name)
     return reg.ReadString(name);
 }
 
+// Reads a mode key's RefreshRate ("depth\\w,h") when called.
+auto rate(const QString& folder, const QString& mode) {
+    return [=] { return regValue(folder, kDisplay0 + "\\MODES\\" + mode, "RefreshRate"); };
+}
+
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,6 +54,7 @@ class EndToEnd : public ::testing::Test {
         return p;
     }
     std::unique_ptr<XServer> x;
+    std::function<QSize()> screen = [this] { return x->screenSize(); };
 };
 
 TEST_F(EndToEnd, FirstStartEditRatesApplyPresetAndSave) {
@@ -68,9 +73,8 @@ TEST_F(EndToEnd, FirstStartEditRatesApplyPresetAndSave) {
     p->key("End Return");
     p->click(kImage4Save);
     for (const char* depth : {"8", "16", "32"})
-        EXPECT_EQ(
-            regValue(p->folder(), kDisplay0 + "\\MODES\\" + depth + "\\320,200", "RefreshRate"),
-            "160")
+        EXPECT_EQ(eventually(rate(p->folder(), QString(depth) + "\\320,200"), QString("160")),
+                  "160")
             << depth;
     EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\24\\320,200", "RefreshRate"), "<no key>");
 
@@ -78,9 +82,8 @@ TEST_F(EndToEnd, FirstStartEditRatesApplyPresetAndSave) {
     p->click(kImage7Set85);
     p->click(kImage4Save);
     for (const char* res : {"640,480", "800,600", "1024,768", "1152,864", "1280,1024"})
-        EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\" + res, "RefreshRate"), "85")
-            << res;
-    EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\320,200", "RefreshRate"), "<no key>");
+        EXPECT_EQ(eventually(rate(p->folder(), QString("16\\") + res), QString("85")), "85") << res;
+    EXPECT_EQ(eventually(rate(p->folder(), "16\\320,200"), QString("<no key>")), "<no key>");
     EXPECT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\16\\1600,1200", "RefreshRate"),
               "<no key>");
 
@@ -99,8 +102,11 @@ TEST_F(EndToEnd, ChangeTheMonitorsRangesAndSave) {
     p->key("ctrl+a");
     p->type("31-82");
     p->click(kImage10SaveMonitor);
-    EXPECT_EQ(regValue(p->folder(), kMonitor0 + "\\MODES\\1280,1024", "Mode1"),
-              "31-82," + before.section(',', 1));
+    const QString after = "31-82," + before.section(',', 1);
+    EXPECT_EQ(
+        eventually([&] { return regValue(p->folder(), kMonitor0 + "\\MODES\\1280,1024", "Mode1"); },
+                   after),
+        after);
     p->key("alt+F4");
     ASSERT_TRUE(p->waitForExit());
     EXPECT_TRUE(p->readFile("Kelvane.ini").contains("Selected tab=1"));
@@ -116,8 +122,8 @@ TEST_F(EndToEnd, SwitchTheModeKeepItOrLetItRevert) {
     p->click(kImage5Set);
     ASSERT_FALSE(p->waitForDialog("Confirm").isEmpty());
     EXPECT_EQ(x->screenSize(), QSize(800, 600));
+    // Returns once the dialog has gone.
     ASSERT_TRUE(p->answerDialog("Confirm", "Return"));
-    QThread::msleep(500);
     EXPECT_EQ(x->screenSize(), QSize(800, 600));
 
     // Pick 1280 x 1024 (the first item that starts so), set it, and answer
@@ -129,8 +135,7 @@ TEST_F(EndToEnd, SwitchTheModeKeepItOrLetItRevert) {
     ASSERT_FALSE(p->waitForDialog("Confirm").isEmpty());
     EXPECT_EQ(x->screenSize(), QSize(1280, 1024));
     ASSERT_TRUE(p->answerDialog("Confirm", "Escape"));
-    QThread::msleep(500);
-    EXPECT_EQ(x->screenSize(), QSize(800, 600));
+    EXPECT_EQ(eventually(screen, QSize(800, 600)), QSize(800, 600));
     EXPECT_FALSE(p->dialogOpen("Error"));
 }
 
@@ -140,16 +145,16 @@ TEST_F(EndToEnd, SafeModeHotKey) {
     // The server keeps Ctrl+Alt+F9 for console switching; with Shift held
     // too the key reaches the program.
     p->key("ctrl+shift+alt+F9");
-    QThread::msleep(500);
-    EXPECT_EQ(x->screenSize(), QSize(640, 480));
+    EXPECT_EQ(eventually(screen, QSize(640, 480)), QSize(640, 480));
     // Already 640 wide: the next press goes to 800 x 600.
     p->key("ctrl+shift+alt+F9");
-    QThread::msleep(500);
-    EXPECT_EQ(x->screenSize(), QSize(800, 600));
-    // Alt+F9 alone does nothing.
+    EXPECT_EQ(eventually(screen, QSize(800, 600)), QSize(800, 600));
+    // Alt+F9 alone does nothing. Nothing to wait for, so the hot key follows
+    // it: had Alt+F9 dropped to 640 x 480, the hot key would go on to 800 x 600.
     p->key("alt+F9");
-    QThread::msleep(300);
     EXPECT_EQ(x->screenSize(), QSize(800, 600));
+    p->key("ctrl+shift+alt+F9");
+    EXPECT_EQ(eventually(screen, QSize(640, 480)), QSize(640, 480));
     EXPECT_FALSE(p->dialogOpen("Error"));
 }
 
@@ -198,13 +203,12 @@ TEST_F(EndToEnd, SaveARateForTheCurrentSizeAndTheScreenTakesIt) {
     p->click(rowCombo(11));
     p->key("Home Down Down Down Down Down Down Return");
     p->click(kImage4Save);
-    ASSERT_EQ(regValue(p->folder(), kDisplay0 + "\\MODES\\32\\1024,768", "RefreshRate"), "85");
+    ASSERT_EQ(eventually(rate(p->folder(), "32\\1024,768"), QString("85")), "85");
 
     // The mode lists show the current mode: Set applies it again.
     p->click(kImage5Set);
     ASSERT_FALSE(p->waitForDialog("Confirm").isEmpty());
     ASSERT_TRUE(p->answerDialog("Confirm", "Return"));
-    QThread::msleep(500);
     EXPECT_FALSE(p->dialogOpen("Error"));
     EXPECT_EQ(x->screenSize(), QSize(1024, 768));
     const auto [name, hz] = serverMode(*x);

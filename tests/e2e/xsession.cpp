@@ -19,6 +19,16 @@ void pause(int ms) {
 
 }  // namespace
 
+bool waitUntil(const std::function<bool()>& check, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (check()) return true;
+        if (timer.elapsed() >= ms) return false;
+        pause(50);
+    }
+}
+
 XServer::XServer() {
     QProcess start;
     start.start("/bin/sh", {kScript, "--owner", QString::number(getpid()), "auto", logs_.path()});
@@ -99,8 +109,15 @@ bool Program::waitForWindow() {
             .trimmed();
     if (code != 0 || id.isEmpty()) return false;
     window_ = id.split('\n').first();
-    pause(500);
-    return true;
+    // The window is mapped before it is centred; clicks need its final place,
+    // which two reads in a row agree on.
+    QString last;
+    return waitUntil([&] {
+        const QString now = x_.run("xdotool", {"getwindowgeometry", "--shell", window_});
+        const bool settled = now == last && now.contains("WIDTH=500") && now.contains("HEIGHT=373");
+        last = now;
+        return settled;
+    });
 }
 
 QByteArray Program::readFile(const QString& name) const {
@@ -167,9 +184,12 @@ bool Program::dialogOpen(const QString& caption) {
 bool Program::answerDialog(const QString& caption, const QString& keys) {
     const QString id = waitForDialog(caption);
     if (id.isEmpty()) return false;
-    pause(300);
     x_.run("xdotool", {"windowfocus", "--sync", id});
     x_.run("xdotool", QStringList{"key", "--clearmodifiers"} + keys.split(' '));
-    pause(500);
-    return true;
+    // Answered when the dialog has gone.
+    return waitUntil([&] {
+        const QString open =
+            x_.run("xdotool", {"search", "--onlyvisible", "--name", "^" + caption + "$"});
+        return !open.split('\n', Qt::SkipEmptyParts).contains(id);
+    });
 }

@@ -7,7 +7,25 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+
+// Polls until the check holds or the time is up; whether it held.
+bool waitUntil(const std::function<bool()>& check, int ms = 10000);
+
+// Polls until read() gives expected or the time is up; the last value read,
+// so that the caller's assertion shows what was there instead.
+template <class T, class Read>
+T eventually(Read read, const T& expected, int ms = 10000) {
+    T last = read();
+    waitUntil(
+        [&] {
+            last = read();
+            return last == expected;
+        },
+        ms);
+    return last;
+}
 
 class XServer {
   public:
@@ -35,6 +53,7 @@ class Program {
     Program(XServer& x, const QString& systemReg, const QString& ini, const QString& manual);
     ~Program();
 
+    // Waits until the main window is shown at its place and size.
     bool waitForWindow();
     QString folder() const { return dir_.path(); }
     QByteArray readFile(const QString& name) const;

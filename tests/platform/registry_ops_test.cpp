@@ -110,21 +110,21 @@ TEST_F(RegistryOps, ExistingFileIsNotReplaced) {
 TEST_F(RegistryOps, OpenKeyRules) {
     RegStore store(path);
     TRegistry reg(store);
-    EXPECT_FALSE(reg.hasOpenKey());
+    // A fresh handle has no key open: nothing to list, nothing to write to.
+    EXPECT_TRUE(reg.GetKeyNames().isEmpty());
+    EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException);
     EXPECT_TRUE(reg.OpenKey("", false)) << "the empty path is the root";
     EXPECT_EQ(reg.GetKeyNames(), QStringList{"System"});
 
     ASSERT_TRUE(reg.OpenKey(kDisplay, false));
     EXPECT_FALSE(reg.OpenKey("\\System\\Nothing", false));
-    EXPECT_TRUE(reg.hasOpenKey());
-    EXPECT_EQ(reg.currentPath(), kDisplay) << "a failed open keeps the previous key";
-    EXPECT_EQ(reg.ReadString("DriverDate"), "6-15-1998");
+    EXPECT_EQ(reg.ReadString("DriverDate"), "6-15-1998") << "a failed open keeps the previous key";
 
     // Empty key names never open, so a path that ends in '\' names nothing.
     EXPECT_FALSE(reg.OpenKey(kMonitor + "\\modes\\", false));
     EXPECT_FALSE(reg.OpenKey("\\System\\\\CurrentControlSet", false));
     EXPECT_THROW(reg.OpenKey(kMonitor + "\\modes\\", true), ERegistryException);
-    EXPECT_EQ(reg.currentPath(), kDisplay);
+    EXPECT_EQ(reg.ReadString("DriverDate"), "6-15-1998");
 
     // Names match ignoring case, also for code-page letters.
     EXPECT_TRUE(reg.OpenKey(kDisplay.toUpper(), false));
@@ -138,7 +138,6 @@ TEST_F(RegistryOps, OpenKeyRules) {
     EXPECT_EQ(reg.ReadString("drv"), "svga256.drv");
 
     reg.CloseKey();
-    EXPECT_FALSE(reg.hasOpenKey());
     EXPECT_TRUE(reg.GetKeyNames().isEmpty());
     EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException);
 }
