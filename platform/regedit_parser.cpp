@@ -121,7 +121,10 @@ class Parser {
         size_t end = nl ? static_cast<size_t>(nl - text_.data()) : text_.size();
         size_t next = nl ? end + 1 : end;
         std::string_view ln = text_.substr(pos, end - pos);
-        if (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
+        // Every carriage return before the break belongs to the line end: a
+        // comment kept with a stray one would read back differently once
+        // printed with the file's own line end.
+        while (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
         return {ln, next};
     }
 

@@ -64,6 +64,24 @@ TEST(RegeditFormat, CleanFileReprintsByteForByte) {
     EXPECT_EQ(parseAndPrint(text), text);
 }
 
+// What a rewrite prints reads back to the same tree and prints the same again,
+// also for lines with stray carriage returns and in either line end.
+TEST(RegeditFormat, PrintReadsBackAndPrintsTheSame) {
+    const std::string cases[] = {
+        "REGEDIT4\n\n; note\r\r\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=\"1\"\r\r\n",
+        "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Gone]\r\r\n[HKEY_LOCAL_MACHINE\\A]\r\n",
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\r\n; last\r\r\r\n",
+    };
+    for (const std::string& text : cases) {
+        RegLoad first = regeditLoad(text);
+        ASSERT_TRUE(first.result.ok) << text;
+        const std::string printed = regeditPrintFile(*first.tree, first.format);
+        RegLoad again = regeditLoad(printed);
+        ASSERT_TRUE(again.result.ok) << printed;
+        EXPECT_EQ(regeditPrintFile(*again.tree, again.format), printed) << text;
+    }
+}
+
 TEST(RegeditFormat, ValuesReadBackUnescaped) {
     RegTree tree;
     ASSERT_TRUE(regeditParseBuffer(tree,
