@@ -78,6 +78,11 @@ void runChild(const Weston& weston, const QString& platform, const char* test) {
     QProcessEnvironment env = weston.clientEnvironment();
     env.insert("KELVANE_WAYLAND_CHILD", "1");
     env.insert("QT_QPA_PLATFORM", platform);
+    // Under the sanitizer build: the Wayland and D-Bus client libraries keep
+    // allocations past exit. The program's own code is leak-checked by the
+    // in-process window tests.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
