@@ -38,7 +38,15 @@ void regeditAppendValue(std::string& out, const RegValue& value, std::string_vie
         // Continued hex data keeps its lines, in the file's line end.
         for (size_t i = 0; i < value.data.size(); ++i) {
             char c = value.data[i];
-            if (c == '\r' && i + 1 < value.data.size() && value.data[i + 1] == '\n') continue;
+            if (c == '\r') {
+                // Every carriage return before a break is part of the line end.
+                size_t j = i;
+                while (j < value.data.size() && value.data[j] == '\r') ++j;
+                if (j < value.data.size() && value.data[j] == '\n') {
+                    i = j - 1;
+                    continue;
+                }
+            }
             if (c == '\n')
                 out.append(nl);
             else

@@ -71,6 +71,7 @@ TEST(RegeditFormat, PrintReadsBackAndPrintsTheSame) {
         "REGEDIT4\n\n; note\r\r\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=\"1\"\r\r\n",
         "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Gone]\r\r\n[HKEY_LOCAL_MACHINE\\A]\r\n",
         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\r\n; last\r\r\r\n",
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"b\"=hex:01,\\\r\r\r\n  02\r\r\n",
     };
     for (const std::string& text : cases) {
         RegLoad first = regeditLoad(text);
