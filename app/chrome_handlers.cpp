@@ -1,10 +1,11 @@
-// The captionless window: dragging by the title picture, minimising, closing,
-// the image buttons' pictures and the hidden spot that shows the lists.
-#include <QApplication>
-
+// The window chrome's, the About page's and the Manual page's handlers: each
+// hands its event to the ui/ code that does the work.
 #include "app/form2.h"
 #include "app/kelvane.h"
+#include "ui/about_page.h"
+#include "ui/manual_page.h"
 #include "ui/timage.h"
+#include "ui/window_chrome.h"
 
 void TKelvane::FormMouseDown(Qt::MouseButton, int x, int y) {
     DragOrigin = QPoint(x, y);
@@ -15,15 +16,12 @@ void TKelvane::FormMouseMove(Qt::MouseButtons buttons, int x, int y) {
     // Moves of a press that began on another control can still arrive here,
     // passed on by a control that does not want them.
     if (!dragFromTitle_ || !(buttons & Qt::LeftButton)) return;
-    // The grabbed point stays under the pointer; nothing keeps the window on screen.
-    move(this->x() + x - DragOrigin.x(), this->y());
-    move(this->x(), this->y() + y - DragOrigin.y());
+    dragWindow(*this, DragOrigin, QPoint(x, y));
 }
 
 void TKelvane::MinimizeClick() {
     // The program as a whole goes to the taskbar, the lists' window too.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (w == this || w == Form2)) w->showMinimized();
+    minimizeProgram({this, Form2});
 }
 
 void TKelvane::MenuMinimizeClick() {
@@ -67,8 +65,21 @@ void TKelvane::ImageButtonMouseUp(TImage* sender) {
 }
 
 void TKelvane::Label2MouseDown(Qt::MouseButton button) {
-    if (button != Qt::RightButton) return;
-    Form2->setWindowModality(Qt::NonModal);
-    Form2->show();
-    Form2->raise();
+    if (button == Qt::RightButton) showModeless(*Form2);
+}
+
+QString TForm2::GetBuildInfoString() {
+    return versionText(svc.exePath);
+}
+
+void TKelvane::Label5Click() {
+    WWWbuttonClick();
+}
+
+void TKelvane::WWWbuttonClick() {
+    openWebPage(svc.shell, svc.dialogs, this);
+}
+
+void TKelvane::LoadManual() {
+    loadManual(*Readme, svc.workDir, svc.dialogs, this);
 }
