@@ -3,6 +3,7 @@
 #include "app/form2.h"
 #include "app/kelvane.h"
 #include "ui/about_page.h"
+#include "ui/image_buttons.h"
 #include "ui/manual_page.h"
 #include "ui/timage.h"
 #include "ui/window_chrome.h"
@@ -38,30 +39,27 @@ void TKelvane::MenuCloseClick() {
 
 namespace {
 
-// The pressed and released pictures of an image button, from the lists' window.
-std::pair<TImage*, TImage*> picturesOf(TKelvane& k, TImage* button) {
-    TForm2& f = *k.Form2;
-    if (button == k.Image3 || button == k.Image9) return {f.RestDown, f.RestUp};
-    if (button == k.Image4 || button == k.Image10) return {f.SaveDown, f.SaveUp};
-    if (button == k.Image5) return {f.SetDown, f.SetUp};
-    if (button == k.Image6) return {f.IniDown, f.IniUp};
-    if (button == k.Image7) return {f.Set85Down, f.Set85Up};
-    if (button == k.Image8) return {f.AddDown, f.AddUp};
-    if (button == k.WWWbutton) return {f.WWWDown, f.WWWUp};
-    if (button == k.MinimizeButton) return {f.MinimizeDown, f.MinimizeUp};
-    if (button == k.CloseButton) return {f.CloseDown, f.CloseUp};
-    return {nullptr, nullptr};
+// The picture of an image button that the lists' window holds: its released
+// ("Up") or pressed ("Down") one; null for any other control.
+TImage* pictureOf(TForm2& form2, const TImage* button, QLatin1String state) {
+    const QByteArray name = button->objectName().toLatin1();
+    const image_buttons::Button* b =
+        image_buttons::find(std::string_view(name.constData(), std::size_t(name.size())));
+    if (!b) return nullptr;
+    return form2.findChild<TImage*>(QLatin1String(b->stem) + state, Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
 
 void TKelvane::ImageButtonMouseDown(TImage* sender, Qt::MouseButton button) {
     if (button != Qt::LeftButton) return;
-    if (TImage* down = picturesOf(*this, sender).first) sender->setPicture(down->picture());
+    if (TImage* down = pictureOf(*Form2, sender, QLatin1String("Down")))
+        sender->setPicture(down->picture());
 }
 
 void TKelvane::ImageButtonMouseUp(TImage* sender) {
-    if (TImage* up = picturesOf(*this, sender).second) sender->setPicture(up->picture());
+    if (TImage* up = pictureOf(*Form2, sender, QLatin1String("Up")))
+        sender->setPicture(up->picture());
 }
 
 void TKelvane::Label2MouseDown(Qt::MouseButton button) {
