@@ -681,7 +681,7 @@ class Reader {
         if (const auto f = fonts_.find(font); f != fonts_.end() && f->second.codePage != 0)
             cp = f->second.codePage;
         QString text = decoder(cp).decode(bytes_);
-        bytes_.clear();
+        bytes_.resize(0);  // keeps the buffer for the next run
         append(text);
     }
 
@@ -725,7 +725,7 @@ class Reader {
             }
         }
         cursor_.insertText(pending_, cachedCharFormat(pendingFormat_));
-        pending_.clear();
+        pending_.resize(0);  // keeps the buffer for the next run
     }
 
     void paragraph() {
