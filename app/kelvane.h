@@ -119,7 +119,7 @@ class TKelvane : public QWidget {
     void ResolutionBoxChange();
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
 
-    // --- window chrome, About and Manual (ui/) --------------------------
+    // --- window chrome, About and Manual (app/chrome_handlers.cpp) -----
     void FormMouseDown(Qt::MouseButton button, int x, int y);
     void FormMouseMove(Qt::MouseButtons buttons, int x, int y);
     void MinimizeClick();

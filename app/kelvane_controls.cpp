@@ -15,6 +15,7 @@
 #include "app/tpagecontrol.h"
 #include "ui/artwork.h"
 #include "ui/drop_down_style.h"
+#include "ui/image_buttons.h"
 #include "ui/lazy_picture.h"
 #include "ui/lazy_popup_combo.h"
 #include "ui/timage.h"
@@ -104,6 +105,12 @@ TImage* picture(QWidget* parent, const char* name, const char* hint, int x, int 
     return image;
 }
 
+// An image button, with its hint from the buttons' table.
+TImage* imageButton(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    const image_buttons::Button* b = image_buttons::find(name);
+    return picture(parent, name, b ? b->hint : nullptr, x, y, w, h);
+}
+
 const char* const kRowCaptions[20] = {"320 × 200",   "320 × 240",   "400 × 300",   "512 × 384",
                                       "640 × 400",   "640 × 480",   "720 × 480",   "800 × 600",
                                       "848 × 480",   "960 × 720",   "1024 × 768",  "1152 × 864",
@@ -123,10 +130,10 @@ void TKelvane::buildControls() {
     // Title strip.
     Image1 = picture(this, "Image1", nullptr, 0, 0, 403, 26);
     Image1->setPicture(artwork::titlePicture());
-    WWWbutton = picture(this, "WWWbutton", nullptr, 403, 0, 50, 26);
+    WWWbutton = imageButton(this, "WWWbutton", 403, 0, 50, 26);
     WWWbutton->setCursor(Qt::PointingHandCursor);
-    MinimizeButton = picture(this, "MinimizeButton", nullptr, 453, 0, 22, 26);
-    CloseButton = picture(this, "CloseButton", nullptr, 475, 0, 25, 26);
+    MinimizeButton = imageButton(this, "MinimizeButton", 453, 0, 22, 26);
+    CloseButton = imageButton(this, "CloseButton", 475, 0, 25, 26);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
@@ -159,10 +166,8 @@ void TKelvane::buildControls() {
     GroupBox4 = groupBox(TabSheet1, "GroupBox4", "Apply to bitdepths", 4, 128, 169, 57);
     GroupBox5 = groupBox(TabSheet1, "GroupBox5", "Change resolution", 4, 184, 169, 97);
     GroupBox1 = groupBox(TabSheet1, "GroupBox1", "Resolutions", 180, 0, 305, 309);
-    Image3 =
-        picture(TabSheet1, "Image3", "Get settings at the selected bit-depth", 12, 286, 74, 22);
-    Image4 =
-        picture(TabSheet1, "Image4", "Save settings to the selected bit-depths", 91, 286, 74, 22);
+    Image3 = imageButton(TabSheet1, "Image3", 12, 286, 74, 22);
+    Image4 = imageButton(TabSheet1, "Image4", 91, 286, 74, 22);
 
     drivers = comboBox(GroupBox3, "drivers", nullptr, 8, 16, 153, 22, 7);
     StaticText6 = staticText(GroupBox3, "StaticText6", "Driver name", nullptr, 8, 48, 62, 18);
@@ -189,7 +194,7 @@ void TKelvane::buildControls() {
                              "Ask if you want to keep the new resolution", 8, 56, 99, 17, true);
     setdefault = checkBox(GroupBox5, "setdefault", "Set as default resolution",
                           "Changes desktop layout", 8, 72, 153, 17, false);
-    Image5 = picture(GroupBox5, "Image5", "Set selected resolution", 109, 46, 51, 22);
+    Image5 = imageButton(GroupBox5, "Image5", 109, 46, 51, 22);
 
     QCheckBox** checks[20] = {&c1,  &c2,  &c3,  &c4,  &c5,  &c6,  &c7,  &c8,  &c9,  &c10,
                               &c11, &c12, &c13, &c14, &c15, &c16, &c17, &c18, &c19, &c20};
@@ -208,9 +213,9 @@ void TKelvane::buildControls() {
         h->setEnabled(false);
         *combos[n - 1] = h;
     }
-    Image6 = picture(GroupBox1, "Image6", "Set refreshrates from Kelvane.ini", 8, 259, 92, 22);
-    Image7 = picture(GroupBox1, "Image7", "Set standard modes to 85 Hz", 106, 259, 92, 22);
-    Image8 = picture(GroupBox1, "Image8", "Add a new refreshrate", 204, 259, 92, 22);
+    Image6 = imageButton(GroupBox1, "Image6", 8, 259, 92, 22);
+    Image7 = imageButton(GroupBox1, "Image7", 106, 259, 92, 22);
+    Image8 = imageButton(GroupBox1, "Image8", 204, 259, 92, 22);
     Label1 =
         place(new QLabel(QStringLiteral("Check a resolution to give it a refresh rate"), GroupBox1),
               GroupBox1, "Label1", 8, 287, 289, 14);
@@ -219,8 +224,8 @@ void TKelvane::buildControls() {
 
     // Page 1: monitor settings.
     GroupBox2 = groupBox(TabSheet2, "GroupBox2", "Monitor options", 145, 16, 200, 249);
-    Image9 = picture(TabSheet2, "Image9", "Get monitor settings", 168, 272, 74, 22);
-    Image10 = picture(TabSheet2, "Image10", "Save monitor settings", 248, 272, 74, 22);
+    Image9 = imageButton(TabSheet2, "Image9", 168, 272, 74, 22);
+    Image10 = imageButton(TabSheet2, "Image10", 248, 272, 74, 22);
     Label2 = picture(TabSheet2, "Label2", nullptr, 8, 256, 73, 49);
 
     monitors = comboBox(GroupBox2, "monitors", nullptr, 8, 24, 184, 22, 7);

@@ -63,18 +63,8 @@ void TKelvane::Autostart() {
     // Numbers with a fraction use "." whatever the user's locale.
     QLocale::setDefault(QLocale::c());
 
-    const std::pair<TImage*, TImage*> released[] = {{Image3, Form2->RestUp},
-                                                    {Image4, Form2->SaveUp},
-                                                    {Image5, Form2->SetUp},
-                                                    {Image6, Form2->IniUp},
-                                                    {Image7, Form2->Set85Up},
-                                                    {WWWbutton, Form2->WWWUp},
-                                                    {MinimizeButton, Form2->MinimizeUp},
-                                                    {CloseButton, Form2->CloseUp},
-                                                    {Image8, Form2->AddUp},
-                                                    {Image9, Form2->RestUp},
-                                                    {Image10, Form2->SaveUp}};
-    for (const auto& [button, up] : released) button->setPicture(up->picture());
+    // Every image button starts with its released picture.
+    for (TImage* image : findChildren<TImage*>()) ImageButtonMouseUp(image);
 
     // The key preview is turned on whether or not the manual loaded.
     try {

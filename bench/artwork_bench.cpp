@@ -17,11 +17,16 @@ const char* const kNames[] = {"RestUp",    "RestDown", "SaveUp",     "SaveDown",
                               "WWWUp",     "WWWDown",  "MinimizeUp", "MinimizeDown", "CloseUp",
                               "CloseDown", "AddUp",    "AddDown"};
 
-void BM_ButtonPicturesUncached(benchmark::State& state) {
-    for (auto _ : state)
-        for (const ButtonSpec& b : kButtons)
+// The 18 button pictures: the pair of each stem, drawn once.
+void drawButtons() {
+    for (const image_buttons::Button& b : image_buttons::kButtons)
+        if (image_buttons::drawsItsPictures(b))
             for (bool pressed : {false, true})
                 benchmark::DoNotOptimize(toIndexed(drawButton(b, pressed)));
+}
+
+void BM_ButtonPicturesUncached(benchmark::State& state) {
+    for (auto _ : state) drawButtons();
 }
 BENCHMARK(BM_ButtonPicturesUncached)->Unit(benchmark::kMillisecond);
 
@@ -49,9 +54,7 @@ BENCHMARK(BM_IconUncached)->Unit(benchmark::kMillisecond);
 // Everything the program asks for at start-up, drawn from scratch.
 void BM_AllPicturesUncached(benchmark::State& state) {
     for (auto _ : state) {
-        for (const ButtonSpec& b : kButtons)
-            for (bool pressed : {false, true})
-                benchmark::DoNotOptimize(toIndexed(drawButton(b, pressed)));
+        drawButtons();
         benchmark::DoNotOptimize(toIndexed(drawTitle()));
         benchmark::DoNotOptimize(toIndexed(drawAbout()));
         for (int size : {16, 32, 48, 64}) benchmark::DoNotOptimize(toIndexed(drawIcon(size)));

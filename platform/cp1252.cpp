@@ -43,7 +43,10 @@ std::optional<unsigned char> fromUnicode(char16_t ch) {
 QString decode(std::string_view bytes) {
     QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* p = out.data();
-    for (unsigned char b : bytes) *p++ = QChar(toUnicode(b));
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *p++ = (b & 0xE0) == 0x80 ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
     return out;
 }
 

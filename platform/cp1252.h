@@ -1,5 +1,5 @@
 #pragma once
-// Windows-1252, the code page of the registry file's text.
+// Windows-1252, the code page of the registry file, the options file and RTF text.
 #include <QString>
 #include <array>
 #include <optional>

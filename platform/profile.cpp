@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -178,33 +178,6 @@ bool writeEntry(const QString& path, QByteArrayView section, QByteArrayView key,
     return writeText(
         path, [&](const QByteArray& old) { return ini::setValue(old, section, key, value); });
 }
-
-}  // namespace
-
-std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* def,
-                                       char* buf, std::uint32_t size, const char* fileName) {
-    if (buf == nullptr || size == 0) return 0;
-    // Listing all sections or keys (a null name) is not offered; the default stands.
-    std::optional<QByteArray> value;
-    if (section != nullptr && key != nullptr && fileName != nullptr)
-        value = ini::findValue(readAll(QString::fromLocal8Bit(fileName)), section, key);
-    const QByteArray text = value ? *value : QByteArray(def != nullptr ? def : "");
-    const std::uint32_t n =
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(text.size()), size - 1);
-    std::memcpy(buf, text.constData(), n);
-    buf[n] = '\0';
-    return n;
-}
-
-bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const char* fileName) {
-    // Deleting a key or a section (a null key or value) is not offered.
-    if (section == nullptr || key == nullptr || value == nullptr || fileName == nullptr)
-        return false;
-    return writeEntry(QString::fromLocal8Bit(fileName), section, key, value);
-}
-
-namespace {
 
 // Names and values travel in the ANSI code page; text it cannot hold has no
 // bytes, so it is never found and never written.

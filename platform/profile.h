@@ -1,19 +1,9 @@
 #pragma once
 // INI (profile) files: the options file and its hand-written sections.
 #include <QString>
-#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
-
-// Copies the value (or def) into buf, NUL-terminated and cut to size - 1;
-// returns the number of characters copied.
-std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* def,
-                                       char* buf, std::uint32_t size, const char* fileName);
-// Writes key=value into section, creating what is missing; false when the
-// file cannot be written.
-bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const char* fileName);
 
 // A small reader/writer over one INI file: each call reads or writes the file.
 // Writes throw KError "Unable to write to <path>" when the file cannot be

@@ -78,6 +78,42 @@ TEST_F(Chrome, SharedPairsShowTheSamePictures) {
     EXPECT_TRUE(sameImage(h.k().Image10->picture(), h.k().Image4->picture()));
 }
 
+// Each image button shows its own pair: released from start-up on, pressed
+// while the left button is held. A release outside runs nothing.
+TEST_F(Chrome, EveryImageButtonSwapsItsOwnPair) {
+    struct Case {
+        TImage* TKelvane::*button;
+        TImage* TForm2::*up;
+        TImage* TForm2::*down;
+    };
+    const Case cases[] = {
+        {&TKelvane::Image3, &TForm2::RestUp, &TForm2::RestDown},
+        {&TKelvane::Image4, &TForm2::SaveUp, &TForm2::SaveDown},
+        {&TKelvane::Image5, &TForm2::SetUp, &TForm2::SetDown},
+        {&TKelvane::Image6, &TForm2::IniUp, &TForm2::IniDown},
+        {&TKelvane::Image7, &TForm2::Set85Up, &TForm2::Set85Down},
+        {&TKelvane::Image8, &TForm2::AddUp, &TForm2::AddDown},
+        {&TKelvane::Image9, &TForm2::RestUp, &TForm2::RestDown},
+        {&TKelvane::Image10, &TForm2::SaveUp, &TForm2::SaveDown},
+        {&TKelvane::WWWbutton, &TForm2::WWWUp, &TForm2::WWWDown},
+        {&TKelvane::MinimizeButton, &TForm2::MinimizeUp, &TForm2::MinimizeDown},
+        {&TKelvane::CloseButton, &TForm2::CloseUp, &TForm2::CloseDown},
+    };
+    for (const Case& c : cases) {
+        TImage* button = h.k().*c.button;
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QPixmap up = (h.f().*c.up)->picture(), down = (h.f().*c.down)->picture();
+        ASSERT_FALSE(sameImage(up, down));
+        EXPECT_TRUE(sameImage(button->picture(), up));
+        mouse(button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 1});
+        EXPECT_TRUE(sameImage(button->picture(), down));
+        mouse(button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {-50, -50});
+        EXPECT_TRUE(sameImage(button->picture(), up));
+    }
+    EXPECT_TRUE(h.k().isVisible());
+    EXPECT_TRUE(h.shell.calls.empty());
+}
+
 TEST_F(Chrome, DragByTheTitlePictureMovesByThePointersDistance) {
     const QPoint start = h.k().pos();
     mouse(h.k().Image1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 10});

@@ -226,6 +226,21 @@ const std::vector<Case>& cases() {
          {{0, Qt::AlignLeft, -2112, 0, 0}}},
         {"leading blanks and BOM before rtf", QByteArray("\xEF\xBB\xBF \r\n{\\rtf1 x}"), "x"},
         {"empty document", R"({\rtf1})", ""},
+        {"a font or colour table after text applies to the text after it",
+         R"({\rtf1\f1\cf1 a\par{\fonttbl{\f1 Courier;}}{\colortbl;\red255\green0\blue0;}b\par a})",
+         "a\nb\na",
+         {{"a", Fmt().family("")}, {"b", Fmt().family("Courier").fg(qRgb(255, 0, 0))}}},
+        {"each paragraph keeps its own alignment",
+         R"({\rtf1\qc a\par b\par\pard c\par\qr d\par{\qc e\par}f\par\qj g})",
+         "a\nb\nc\nd\ne\nf\ng",
+         {},
+         {{0, Qt::AlignHCenter},
+          {1, Qt::AlignHCenter},
+          {2, Qt::AlignLeft},
+          {3, Qt::AlignRight},
+          {4, Qt::AlignHCenter},
+          {5, Qt::AlignRight},
+          {6, Qt::AlignJustify}}},
     };
     return table;
 }

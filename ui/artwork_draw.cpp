@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/image_buttons.h"
+
 namespace artwork {
 namespace {
 
@@ -355,25 +357,9 @@ void drawMonitor(QPainter& p, const QRectF& r, bool scanLines) {
 
 // ---- The button pictures ------------------------------------------------------------
 
-enum class Glyph { Text, Minimise, Close };
+using image_buttons::Glyph;
 
-struct ButtonSpec {
-    const char* stem;
-    int width, height;
-    const char* label;
-    Glyph glyph;
-    bool titleStrip;  // sits on the title strip beside the title picture
-};
-
-constexpr ButtonSpec kButtons[] = {
-    {"Rest", 73, 22, "Get", Glyph::Text, false},     {"Save", 73, 22, "Save", Glyph::Text, false},
-    {"Set", 51, 22, "Set", Glyph::Text, false},      {"Ini", 92, 22, "INI", Glyph::Text, false},
-    {"Set85", 92, 22, "85 Hz", Glyph::Text, false},  {"WWW", 50, 26, "WWW", Glyph::Text, true},
-    {"Minimize", 22, 26, "", Glyph::Minimise, true}, {"Close", 25, 26, "", Glyph::Close, true},
-    {"Add", 92, 22, "Add Hz", Glyph::Text, false},
-};
-
-QImage drawButton(const ButtonSpec& b, bool pressed) {
+QImage drawButton(const image_buttons::Button& b, bool pressed) {
     QImage image = canvas(b.width, b.height);
     QPainter p(&image);
     const FaceColours& f = b.titleStrip ? kTitleFace : kPlainFace;
@@ -540,7 +526,8 @@ QImage drawIcon(int size) {
 }  // namespace
 
 QImage drawnPicture(const QString& name) {
-    for (const ButtonSpec& b : kButtons) {
+    for (const image_buttons::Button& b : image_buttons::kButtons) {
+        if (!image_buttons::drawsItsPictures(b)) continue;
         const QString stem = QLatin1String(b.stem);
         for (bool pressed : {false, true})
             if (name == stem + (pressed ? QLatin1String("Down") : QLatin1String("Up")))
@@ -555,7 +542,8 @@ QImage drawnPicture(const QString& name) {
 
 QStringList pictureNames() {
     QStringList names;
-    for (const ButtonSpec& b : kButtons) {
+    for (const image_buttons::Button& b : image_buttons::kButtons) {
+        if (!image_buttons::drawsItsPictures(b)) continue;
         names << QLatin1String(b.stem) + QLatin1String("Up");
         names << QLatin1String(b.stem) + QLatin1String("Down");
     }

@@ -1,13 +1,8 @@
 #include "ui/rtf_codepage.h"
 
-namespace {
+#include "platform/cp1252.h"
 
-// 0x80..0x9F of Windows-1252; unassigned bytes keep their own value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+namespace {
 
 QByteArray decoderName(int codePage) {
     switch (codePage) {
@@ -34,17 +29,12 @@ QByteArray decoderName(int codePage) {
     }
 }
 
-}  // namespace
-
+// Windows-1252 from the one table the program has.
 QString decodeCp1252(const QByteArray& bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *dst++ = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return out;
+    return cp1252::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
+
+}  // namespace
 
 QString decodePlainText(const QByteArray& bytes) {
     // Stateless: a sequence cut off at the end counts as invalid.

@@ -5,10 +5,6 @@
 #include <QStringDecoder>
 #include <memory>
 
-// Windows-1252; the five unassigned bytes map to the C1 code points of the
-// same value, as the system's own conversion does.
-QString decodeCp1252(const QByteArray& bytes);
-
 // Plain text of unknown origin: valid UTF-8 is read as UTF-8 (a byte-order
 // mark is dropped), anything else as Windows-1252.
 QString decodePlainText(const QByteArray& bytes);

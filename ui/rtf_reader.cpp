@@ -6,8 +6,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/rtf_codepage.h"
@@ -44,6 +46,7 @@ struct CharState {
 struct ParaState {
     Qt::Alignment align = Qt::AlignLeft;
     int left = 0, right = 0, first = 0, before = 0, after = 0;  // twips
+    bool operator==(const ParaState&) const = default;
 };
 
 struct Group {
@@ -506,6 +509,7 @@ class Reader {
                 return true;
             case Kw::Deff:
                 if (hasParam) defaultFont_ = param;
+                charFormats_.clear();
                 return true;
             case Kw::Uc:
                 state().ucSkip = std::clamp(param, 0, kMaxUcSkip);
@@ -654,6 +658,7 @@ class Reader {
             case Dest::ColorTable:
                 if (c == ';') {
                     colours_.push_back(colourGiven_ ? QColor(red_, green_, blue_) : QColor());
+                    charFormats_.clear();
                     red_ = green_ = blue_ = 0;
                     colourGiven_ = false;
                 }
@@ -676,7 +681,7 @@ class Reader {
         if (const auto f = fonts_.find(font); f != fonts_.end() && f->second.codePage != 0)
             cp = f->second.codePage;
         QString text = decoder(cp).decode(bytes_);
-        bytes_.clear();
+        bytes_.resize(0);  // keeps the buffer for the next run
         append(text);
     }
 
@@ -706,7 +711,11 @@ class Reader {
     void flushText() {
         if (pending_.isEmpty()) return;
         // A surrogate without its partner would make the text invalid UTF-16.
-        for (qsizetype i = 0; i < pending_.size(); ++i) {
+        // Looked for without writing first: a write access checks for sharing.
+        const QString& text = pending_;
+        const auto surrogate =
+            std::find_if(text.begin(), text.end(), [](QChar ch) { return ch.isSurrogate(); });
+        for (qsizetype i = surrogate - text.begin(); i < pending_.size(); ++i) {
             const QChar ch = pending_[i];
             if (ch.isHighSurrogate() && i + 1 < pending_.size() &&
                 pending_[i + 1].isLowSurrogate()) {
@@ -715,15 +724,16 @@ class Reader {
                 pending_[i] = QChar(QChar::ReplacementCharacter);
             }
         }
-        cursor_.insertText(pending_, charFormat(pendingFormat_));
-        pending_.clear();
+        cursor_.insertText(pending_, cachedCharFormat(pendingFormat_));
+        pending_.resize(0);  // keeps the buffer for the next run
     }
 
     void paragraph() {
         if (dest() != Dest::Text) return;
         flushBytes();
         flushText();
-        cursor_.setBlockFormat(blockFormat(state().para));
+        setBlockFormat(state().para);
+        // The new block takes the format of the one it ends.
         cursor_.insertBlock();
         endsWithBreak_ = true;
     }
@@ -735,7 +745,7 @@ class Reader {
             // A closing \par ends the last paragraph; it does not open another.
             cursor_.deletePreviousChar();
         } else {
-            cursor_.setBlockFormat(blockFormat(groups_.empty() ? lastPara_ : state().para));
+            setBlockFormat(groups_.empty() ? lastPara_ : state().para);
         }
     }
 
@@ -744,6 +754,7 @@ class Reader {
         const int cp = codePageForCharset(fontCharset_);
         const QString name = decoder(cp != 0 ? cp : docCodePage_).decode(fontBytes_).trimmed();
         fonts_[fontNumber_] = Font{name, cp};
+        charFormats_.clear();
         fontBytes_.clear();
         fontCharset_ = 0;
     }
@@ -751,6 +762,21 @@ class Reader {
     QColor colour(int index) const {
         if (index < 0 || index >= static_cast<int>(colours_.size())) return {};
         return colours_[index];
+    }
+
+    // Most runs share a handful of formats; each is built once.
+    const QTextCharFormat& cachedCharFormat(const CharState& c) {
+        for (const auto& [state, format] : charFormats_)
+            if (state == c) return format;
+        return charFormats_.emplace_back(c, charFormat(c)).second;
+    }
+
+    // The current block holds `blockPara_` already when the block before it
+    // ended with the same paragraph state.
+    void setBlockFormat(const ParaState& p) {
+        if (blockPara_ && *blockPara_ == p) return;
+        cursor_.setBlockFormat(blockFormat(p));
+        blockPara_ = p;
     }
 
     QTextCharFormat charFormat(const CharState& c) const {
@@ -809,6 +835,10 @@ class Reader {
     CharState pendingFormat_;
     bool endsWithBreak_ = false;
     ParaState lastPara_;  // the outermost group's, once it has closed
+    // Formats built for this document; a change of the font or colour table
+    // clears them.
+    std::vector<std::pair<CharState, QTextCharFormat>> charFormats_;
+    std::optional<ParaState> blockPara_;  // the current block's format, when set
 };
 
 }  // namespace

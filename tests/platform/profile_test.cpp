@@ -167,7 +167,7 @@ TEST_F(ProfileFile, FirstMatchingSectionAndEntryCount) {
     const TIniFile ini(path());
     EXPECT_EQ(ini.ReadString("a", "k", "*"), "1");
     EXPECT_EQ(ini.ReadString("A", "j", "*"), "*");
-    ASSERT_TRUE(WritePrivateProfileStringA("a", "K", "9", pathBytes().constData()));
+    TIniFile(path()).WriteString("a", "K", "9");
     EXPECT_EQ(get(), "k=0\n[A]\nk=9\nK=2\n[a]\nk=3\nj=4\n");
 }
 
@@ -219,7 +219,13 @@ TEST_F(ProfileFile, WriteChangesOnlyWhatItMust) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         put(c.before);
-        ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, pathBytes().constData()));
+        TIniFile(path()).WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(get(), c.after);
+        // The file read once and written once in the end does the same.
+        put(c.before);
+        TMemIniFile mem(path());
+        mem.WriteString(c.section, c.key, c.value);
+        mem.UpdateFile();
         EXPECT_EQ(get(), c.after);
     }
 }
@@ -265,8 +271,9 @@ TEST_F(ProfileFile, ReadOnlyFolderFailsWithThePath) {
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
         TIniFile ini(path());
         EXPECT_EQ(writeError(ini), "Unable to write to " + path().toStdString());
-        EXPECT_FALSE(
-            WritePrivateProfileStringA("Options", "Selected tab", "2", pathBytes().constData()));
+        TMemIniFile mem(path());
+        mem.WriteInteger("Options", "Selected tab", 2);
+        EXPECT_THROW(mem.UpdateFile(), KError);
         EXPECT_EQ(get(), fileExists ? std::optional<QByteArray>("[Options]\nSelected tab=1\n")
                                     : std::nullopt);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
@@ -321,19 +328,21 @@ TEST_F(ProfileFile, RefusesTextThatWouldNotReadBack) {
     struct Case {
         const char *section, *key, *value;
     };
-    const Case cases[] = {{"S", "k", "2\n[Evil]"}, {"S", "k", "2\r"},   {"S", "a=b", "1"},
-                          {"S", "[T]", "1"},       {"S", ";k", "1"},    {"S]x", "k", "1"},
-                          {"S\nT", "k", "1"},      {nullptr, "k", "1"}, {"S", nullptr, "1"},
-                          {"S", "k", nullptr}};
+    const Case cases[] = {{"S", "k", "2\n[Evil]"}, {"S", "k", "2\r"}, {"S", "a=b", "1"},
+                          {"S", "[T]", "1"},       {"S", ";k", "1"},  {"S]x", "k", "1"},
+                          {"S\nT", "k", "1"},      {"S", "k", "a\nb"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.key + " " + c.value);
         put(before);
-        EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, pathBytes().constData()))
-            << (c.section ? c.section : "null") << " " << (c.key ? c.key : "null") << " "
-            << (c.value ? c.value : "null");
+        TIniFile ini(path());
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), KError);
+        EXPECT_EQ(get(), before);
+        TMemIniFile mem(path());
+        mem.WriteString(c.section, c.key, c.value);
+        EXPECT_THROW(mem.UpdateFile(), KError);
         EXPECT_EQ(get(), before);
     }
     TIniFile ini(path());
-    EXPECT_THROW(ini.WriteString("S", "k", "a\nb"), KError);
     // No byte of the code page holds this character.
     EXPECT_THROW(ini.WriteString("S", "k", QString::fromUtf8("\xe2\x86\x92")), KError);
     EXPECT_EQ(get(), before);
@@ -346,32 +355,21 @@ TEST_F(ProfileFile, TextTravelsInTheAnsiCodePage) {
     EXPECT_EQ(ini.ReadString(QString::fromUtf8("äRGER"), "K", "*"), QString::fromUtf8("5 €"));
 }
 
-TEST_F(ProfileFile, GetPrivateProfileStringCopiesAndCuts) {
+TEST_F(ProfileFile, ReadsTheTrimmedValueOrTheDefault) {
     put("[Frequencies]\n800,600 = 85 Hz \n");
-    const QByteArray p = pathBytes();
-    char buf[16];
-    EXPECT_EQ(
-        GetPrivateProfileStringA("frequencies", "800,600", "*", buf, sizeof buf, p.constData()),
-        5u);
-    EXPECT_STREQ(buf, "85 Hz");
-    EXPECT_EQ(GetPrivateProfileStringA("Frequencies", "800,600", "*", buf, 4, p.constData()), 3u);
-    EXPECT_STREQ(buf, "85 ");
-    EXPECT_EQ(
-        GetPrivateProfileStringA("Frequencies", "640,480", "*", buf, sizeof buf, p.constData()),
-        1u);
-    EXPECT_STREQ(buf, "*");
-    EXPECT_EQ(
-        GetPrivateProfileStringA("Frequencies", "640,480", nullptr, buf, sizeof buf, p.constData()),
-        0u);
-    EXPECT_STREQ(buf, "");
-    buf[0] = 'x';
-    EXPECT_EQ(GetPrivateProfileStringA("Frequencies", "800,600", "*", buf, 0, p.constData()), 0u);
-    EXPECT_EQ(buf[0], 'x');
-    const QByteArray none = QFile::encodeName(dir.filePath("none.ini"));
-    EXPECT_EQ(GetPrivateProfileStringA("Frequencies", "800,600", "def", buf, sizeof buf,
-                                       none.constData()),
-              3u);
-    EXPECT_STREQ(buf, "def");
+    for (const QString& section : {QString("frequencies"), QString("Frequencies")}) {
+        const TIniFile ini(path());
+        EXPECT_EQ(ini.ReadString(section, "800,600", "*"), "85 Hz");
+        EXPECT_EQ(ini.ReadString(section, "640,480", "*"), "*");
+        EXPECT_EQ(ini.ReadString(section, "640,480", QString()), "");
+        const TMemIniFile mem(path());
+        EXPECT_EQ(mem.ReadString(section, "800,600", "*"), "85 Hz");
+        EXPECT_EQ(mem.ReadString(section, "640,480", "*"), "*");
+    }
+    EXPECT_EQ(TIniFile(dir.filePath("none.ini")).ReadString("Frequencies", "800,600", "def"),
+              "def");
+    EXPECT_EQ(TMemIniFile(dir.filePath("none.ini")).ReadString("Frequencies", "800,600", "def"),
+              "def");
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "ui/manual_page.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <cerrno>
+#include <optional>
+
+#include "ui/dialogs.h"
+#include "ui/rtf_reader.h"
+
+namespace {
+
+// No real manual comes near this; anything larger is not one.
+constexpr off_t kManualLimit = off_t(16) << 20;
+
+// The manual's bytes, or nothing when the file is not a regular file of at
+// most kManualLimit bytes. O_NONBLOCK keeps a FIFO from holding start-up, and
+// the read stops past the limit should the file grow meanwhile.
+std::optional<QByteArray> readManual(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // Devices and FIFOs are not even opened.
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kManualLimit;
+    if (ok) bytes.reserve(qsizetype(st.st_size));
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, n);
+        ok = bytes.size() <= kManualLimit;
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+bool loadManual(QTextEdit& view, const QString& folder, Dialogs& dialogs, QWidget* window) {
+    const std::optional<QByteArray> manual = readManual(folder + QStringLiteral("/Kelvane.rtf"));
+    if (!manual) {
+        dialogs.message(window, QStringLiteral("Loading Kelvane.rtf failed!"));
+        return false;
+    }
+    loadRichOrPlain(*view.document(), *manual);
+    // The page opens at the manual's beginning.
+    view.moveCursor(QTextCursor::Start);
+    return true;
+}
