@@ -5,6 +5,7 @@
 #include "app/services.h"
 #include "platform/display.h"
 
+class DriverRateTable;
 class QLineEdit;
 class TImage;
 class TMemo;
@@ -24,6 +25,9 @@ class TForm2 : public QWidget {
     TImage *RestUp, *RestDown, *SaveUp, *SaveDown, *SetUp, *SetDown, *IniUp, *IniDown, *Set85Up,
         *Set85Down, *WWWUp, *WWWDown, *MinimizeUp, *MinimizeDown, *CloseUp, *CloseDown, *AddUp,
         *AddDown;
+
+    // The lists show the models' lists from now on, and give them the user's edits.
+    void showLists(DriverRateTable& drivers);
 
     // Options file (app/options.cpp).
     void ReadIni();

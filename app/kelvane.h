@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/services.h"
+#include "drivers/rate_table.h"
 #include "platform/refresh_estimate.h"
 
 class QAction;
@@ -86,7 +87,9 @@ class TKelvane : public QWidget {
     // Returns false when the options could not be written: the close is abandoned.
     bool FormClose();
 
-    // --- display drivers (drivers/) -------------------------------------
+    // --- display drivers (app/drivers_handlers.cpp) ----------------------
+    // The drivers found and the selected one's rates; the page's controls show it.
+    DriverRateTable driverTable{svc.registry};
     void initiera_gfx();
     void SetEnabled();
     void setHz(const std::array<int, 20>& choices);
