@@ -4,6 +4,7 @@
 
 #include "app/tmemo.h"
 #include "drivers/rate_table.h"
+#include "monitors/monitor_table.h"
 #include "ui/artwork.h"
 #include "ui/timage.h"
 
@@ -83,7 +84,7 @@ TForm2::TForm2(Services& services, TKelvane& main, QWidget* parent)
     AddDown = picture(this, "AddDown", 240, 374);
 }
 
-void TForm2::showLists(DriverRateTable& drivers) {
+void TForm2::showLists(DriverRateTable& drivers, MonitorTable& monitors) {
     DrvPath->bind(drivers.paths);
     DrvDate->bind(drivers.dates);
     DrvName->bind(drivers.names);
@@ -91,4 +92,22 @@ void TForm2::showLists(DriverRateTable& drivers) {
     Memo2->bind(drivers.choices.values);
     resolutions->bind(drivers.resolutions);
     Hz->bind(drivers.hz);
+    temp->bind(monitors.temp);
+    MonPath->bind(monitors.paths);
+
+    // The mode subkey name: what the user types is what the next save uses.
+    monitors_ = &monitors;
+    monsave->setText(monitors.modeName());
+    connect(monsave, &QLineEdit::textChanged, this, [this, &monitors](const QString& text) {
+        if (!showingModeName_) monitors.setModeName(text);
+    });
+    monitors.setModeNameObserver([this, &monitors] {
+        showingModeName_ = true;
+        monsave->setText(monitors.modeName());
+        showingModeName_ = false;
+    });
+}
+
+TForm2::~TForm2() {
+    if (monitors_) monitors_->setModeNameObserver(nullptr);
 }

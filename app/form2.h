@@ -6,6 +6,7 @@
 #include "platform/display.h"
 
 class DriverRateTable;
+class MonitorTable;
 class QLineEdit;
 class TImage;
 class TMemo;
@@ -15,6 +16,7 @@ class TForm2 : public QWidget {
     Q_OBJECT
   public:
     TForm2(Services& services, TKelvane& main, QWidget* parent = nullptr);
+    ~TForm2() override;
 
     Services& svc;
     TKelvane& Kelvane;
@@ -27,7 +29,7 @@ class TForm2 : public QWidget {
         *AddDown;
 
     // The lists show the models' lists from now on, and give them the user's edits.
-    void showLists(DriverRateTable& drivers);
+    void showLists(DriverRateTable& drivers, MonitorTable& monitors);
 
     // Options file (app/options.cpp).
     void ReadIni();
@@ -40,6 +42,10 @@ class TForm2 : public QWidget {
     LONG SetSafeMode();
     // About page (ui/about.cpp).
     QString GetBuildInfoString();
+
+  private:
+    MonitorTable* monitors_ = nullptr;
+    bool showingModeName_ = false;
 };
 
 void ShowChangeResult(Services& svc, QWidget* parent, LONG code);

@@ -9,6 +9,8 @@
 
 #include "app/services.h"
 #include "drivers/rate_table.h"
+#include "monitors/limit_text.h"
+#include "monitors/monitor_table.h"
 #include "platform/refresh_estimate.h"
 
 class QAction;
@@ -105,7 +107,9 @@ class TKelvane : public QWidget {
     void d24Click();
     void d32Click();
 
-    // --- monitors (monitors/) -------------------------------------------
+    // --- monitors (app/monitors_handlers.cpp) ----------------------------
+    // The monitors found and the chosen one's entry; the page's controls show it.
+    MonitorTable monitorTable{svc.registry};
     void initiera_monitors();
     void monitorsChange();
     void GetMonitorClick();
@@ -167,6 +171,3 @@ class TKelvane : public QWidget {
 
 // Free routines of the program.
 bool NoDepthChecked(const TKelvane& k);
-// Limit text: "N/A" for 0, else rounded to four significant digits and one
-// decimal, always one decimal, with " Hz".
-QString limitText(double hz);

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include "platform/comma_text.h"
 #include "platform/line_list.h"
 
 class TMemo : public QPlainTextEdit {
