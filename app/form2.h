@@ -1,7 +1,9 @@
 #pragma once
 // The hidden window that holds the program's lists and the button pictures.
 #include <QWidget>
+#include <functional>
 
+#include "app/options.h"
 #include "app/services.h"
 #include "platform/display.h"
 
@@ -32,8 +34,12 @@ class TForm2 : public QWidget {
     void showLists(DriverRateTable& drivers, MonitorTable& monitors);
 
     // Options file (app/options.cpp).
+    // The file is read into, and written from, the choices these give and
+    // take; the program entry wires them to the main window.
     void ReadIni();
     void WriteIni();
+    std::function<void(const SavedOptions&)> restoreOptions;
+    std::function<SavedOptions()> currentOptions;
     // Set while the last close could not write the options file.
     bool optionsWriteFailed = false;
     // Display modes (modes/).

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+#include "app/options.h"
 #include "app/services.h"
 #include "drivers/rate_table.h"
 #include "monitors/limit_text.h"
@@ -88,6 +89,10 @@ class TKelvane : public QWidget {
     void Autostart();
     // Returns false when the options could not be written: the close is abandoned.
     bool FormClose();
+    // The choices the options file keeps, restored at start-up as the user
+    // would set them (app/options.cpp).
+    void restoreOptions(const SavedOptions& o);
+    SavedOptions savedOptions() const;
 
     // --- display drivers (app/drivers_handlers.cpp) ----------------------
     // The drivers found and the selected one's rates; the page's controls show it.
