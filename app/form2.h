@@ -1,5 +1,6 @@
 #pragma once
-// The hidden window that holds the program's lists and the button pictures.
+// The hidden window: editable views of the models' lists, and the button
+// pictures.
 #include <QWidget>
 #include <functional>
 

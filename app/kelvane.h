@@ -1,6 +1,7 @@
 #pragma once
 // The main window: its whole control tree and every handler of the program.
-// Handlers are defined in the folder of the subsystem they belong to.
+// The driver and monitor handlers (app/*_handlers.cpp) hand their events to
+// the models below; the other handlers are in their subsystem's folder.
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
