@@ -3,18 +3,17 @@
 #include <QLineEdit>
 
 #include "app/tmemo.h"
-#include "platform/mode_grid.h"
+#include "drivers/rate_table.h"
+#include "monitors/monitor_table.h"
 #include "ui/artwork.h"
 #include "ui/timage.h"
 
 namespace {
 
-TMemo* memo(QWidget* parent, const char* name, int x, int y, int w, int h,
-            const QStringList& lines = {}) {
+TMemo* memo(QWidget* parent, const char* name, int x, int y, int w, int h) {
     auto* m = new TMemo(parent);
     m->setObjectName(QString::fromLatin1(name));
     m->setGeometry(x, y, w, h);
-    m->SetLines(lines);
     return m;
 }
 
@@ -46,12 +45,9 @@ TForm2::TForm2(Services& services, TKelvane& main, QWidget* parent)
     DrvPath = memo(this, "DrvPath", 8, 0, 297, 105);
     DrvDate = memo(this, "DrvDate", 168, 112, 129, 62);
     DrvName = memo(this, "DrvName", 8, 112, 153, 62);
-    Memo1 = memo(this, "Memo1", 416, 176, 57, 105,
-                 {"Default", "Optimal", "60 Hz", "70 Hz", "72 Hz", "75 Hz", "85 Hz", "100 Hz",
-                  "120 Hz", "160 Hz"});
-    Memo2 = memo(this, "Memo2", 480, 176, 41, 105,
-                 {"0", "-1", "60", "70", "72", "75", "85", "100", "120", "160"});
-    resolutions = memo(this, "resolutions", 312, 0, 65, 153, gridResolutions());
+    Memo1 = memo(this, "Memo1", 416, 176, 57, 105);
+    Memo2 = memo(this, "Memo2", 480, 176, 41, 105);
+    resolutions = memo(this, "resolutions", 312, 0, 65, 153);
     Hz = memo(this, "Hz", 384, 0, 65, 153);
     temp = memo(this, "temp", 8, 184, 73, 73);
     MonPath = memo(this, "MonPath", 104, 184, 305, 97);
@@ -86,4 +82,32 @@ TForm2::TForm2(Services& services, TKelvane& main, QWidget* parent)
     CloseDown = picture(this, "CloseDown", 112, 376);
     AddUp = picture(this, "AddUp", 144, 374);
     AddDown = picture(this, "AddDown", 240, 374);
+}
+
+void TForm2::showLists(DriverRateTable& drivers, MonitorTable& monitors) {
+    DrvPath->bind(drivers.paths);
+    DrvDate->bind(drivers.dates);
+    DrvName->bind(drivers.names);
+    Memo1->bind(drivers.choices.labels);
+    Memo2->bind(drivers.choices.values);
+    resolutions->bind(drivers.resolutions);
+    Hz->bind(drivers.hz);
+    temp->bind(monitors.temp);
+    MonPath->bind(monitors.paths);
+
+    // The mode subkey name: what the user types is what the next save uses.
+    monitors_ = &monitors;
+    monsave->setText(monitors.modeName());
+    connect(monsave, &QLineEdit::textChanged, this, [this, &monitors](const QString& text) {
+        if (!showingModeName_) monitors.setModeName(text);
+    });
+    monitors.setModeNameObserver([this, &monitors] {
+        showingModeName_ = true;
+        monsave->setText(monitors.modeName());
+        showingModeName_ = false;
+    });
+}
+
+TForm2::~TForm2() {
+    if (monitors_) monitors_->setModeNameObserver(nullptr);
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The hidden window that holds the program's lists and the button pictures.
+// The hidden window: editable views of the models' lists, and the button
+// pictures.
 #include <QWidget>
+#include <functional>
 
+#include "app/options.h"
 #include "app/services.h"
 #include "platform/display.h"
 
+class DriverRateTable;
+class MonitorTable;
 class QLineEdit;
 class TImage;
 class TMemo;
@@ -14,6 +19,7 @@ class TForm2 : public QWidget {
     Q_OBJECT
   public:
     TForm2(Services& services, TKelvane& main, QWidget* parent = nullptr);
+    ~TForm2() override;
 
     Services& svc;
     TKelvane& Kelvane;
@@ -25,9 +31,16 @@ class TForm2 : public QWidget {
         *Set85Down, *WWWUp, *WWWDown, *MinimizeUp, *MinimizeDown, *CloseUp, *CloseDown, *AddUp,
         *AddDown;
 
+    // The lists show the models' lists from now on, and give them the user's edits.
+    void showLists(DriverRateTable& drivers, MonitorTable& monitors);
+
     // Options file (app/options.cpp).
+    // The file is read into, and written from, the choices these give and
+    // take; the program entry wires them to the main window.
     void ReadIni();
     void WriteIni();
+    std::function<void(const SavedOptions&)> restoreOptions;
+    std::function<SavedOptions()> currentOptions;
     // Set while the last close could not write the options file.
     bool optionsWriteFailed = false;
     // Display modes (modes/).
@@ -36,6 +49,10 @@ class TForm2 : public QWidget {
     LONG SetSafeMode();
     // About page (ui/about.cpp).
     QString GetBuildInfoString();
+
+  private:
+    MonitorTable* monitors_ = nullptr;
+    bool showingModeName_ = false;
 };
 
 void ShowChangeResult(Services& svc, QWidget* parent, LONG code);

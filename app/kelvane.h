@@ -1,13 +1,18 @@
 #pragma once
 // The main window: its whole control tree and every handler of the program.
-// Handlers are defined in the folder of the subsystem they belong to.
+// The driver and monitor handlers (app/*_handlers.cpp) hand their events to
+// the models below; the other handlers are in their subsystem's folder.
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
 
+#include "app/options.h"
 #include "app/services.h"
+#include "drivers/rate_table.h"
+#include "monitors/limit_text.h"
+#include "monitors/monitor_table.h"
 #include "platform/refresh_estimate.h"
 
 class QAction;
@@ -85,8 +90,14 @@ class TKelvane : public QWidget {
     void Autostart();
     // Returns false when the options could not be written: the close is abandoned.
     bool FormClose();
+    // The choices the options file keeps, restored at start-up as the user
+    // would set them (app/options.cpp).
+    void restoreOptions(const SavedOptions& o);
+    SavedOptions savedOptions() const;
 
-    // --- display drivers (drivers/) -------------------------------------
+    // --- display drivers (app/drivers_handlers.cpp) ----------------------
+    // The drivers found and the selected one's rates; the page's controls show it.
+    DriverRateTable driverTable{svc.registry};
     void initiera_gfx();
     void SetEnabled();
     void setHz(const std::array<int, 20>& choices);
@@ -102,7 +113,9 @@ class TKelvane : public QWidget {
     void d24Click();
     void d32Click();
 
-    // --- monitors (monitors/) -------------------------------------------
+    // --- monitors (app/monitors_handlers.cpp) ----------------------------
+    // The monitors found and the chosen one's entry; the page's controls show it.
+    MonitorTable monitorTable{svc.registry};
     void initiera_monitors();
     void monitorsChange();
     void GetMonitorClick();
@@ -164,6 +177,3 @@ class TKelvane : public QWidget {
 
 // Free routines of the program.
 bool NoDepthChecked(const TKelvane& k);
-// Limit text: "N/A" for 0, else rounded to four significant digits and one
-// decimal, always one decimal, with " Hz".
-QString limitText(double hz);

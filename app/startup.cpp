@@ -36,6 +36,9 @@ std::unique_ptr<Program> startProgram(Services& svc) {
     program->Form2 = std::make_unique<TForm2>(svc, k);
     TForm2& f = *program->Form2;
     k.Form2 = &f;
+    f.showLists(k.driverTable, k.monitorTable);
+    f.restoreOptions = [&k](const SavedOptions& o) { k.restoreOptions(o); };
+    f.currentOptions = [&k] { return k.savedOptions(); };
 
     // An error in one step is shown, and start-up goes on with the next.
     k.guarded([&] { k.Autostart(); });

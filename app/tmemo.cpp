@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/comma_text.h"
+
 namespace {
 
 // The text shows one line per entry, each ended by a line break, so that a
@@ -24,50 +26,65 @@ QStringList parseLines(QString text) {
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    own_.setObserver([this](LineList::Change c) { listChanged(c); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!updating_) syncFromText();
+        if (!showing_) syncFromText();
     });
 }
 
-void TMemo::syncFromText() {
-    lines_ = parseLines(toPlainText());
+TMemo::~TMemo() {
+    list_->setObserver(nullptr);
 }
 
-void TMemo::Clear() {
-    lines_.clear();
-    updating_ = true;
-    clear();
-    updating_ = false;
-}
-
-void TMemo::Add(const QString& line) {
-    lines_.append(line);
-    updating_ = true;
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    // The user may have typed on the last line without ending it.
-    const bool lineOpen = !document()->lastBlock().text().isEmpty();
-    cursor.insertText((lineOpen ? QStringLiteral("\n") : QString()) + line + '\n');
-    updating_ = false;
-}
-
-QString TMemo::Line(int i) const {
-    return i >= 0 && i < lines_.size() ? lines_.at(i) : QString();
-}
-
-int TMemo::IndexOf(const QString& text) const {
-    for (int i = 0; i < lines_.size(); ++i)
-        if (lines_.at(i).compare(text, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
-void TMemo::SetLines(const QStringList& lines) {
-    lines_ = lines;
-    updating_ = true;
-    setPlainText(joinLines(lines_));
-    updating_ = false;
+void TMemo::bind(LineList& list) {
+    list_->setObserver(nullptr);
+    list_ = &list;
+    list_->setObserver([this](LineList::Change c) { listChanged(c); });
+    listChanged(LineList::Change::Reset);
 }
 
 void TMemo::SetCommaText(const QString& text) {
     SetLines(splitCommaText(text));
+}
+
+void TMemo::syncFromText() {
+    fromText_ = true;
+    list_->setLines(parseLines(toPlainText()));
+    fromText_ = false;
+}
+
+void TMemo::listChanged(LineList::Change change) {
+    // The text already says what the list now holds.
+    if (fromText_) return;
+    // A hidden list is shown only when someone can see it.
+    if (!isVisible()) {
+        behind_ = true;
+        return;
+    }
+    if (change == LineList::Change::Added && !behind_)
+        showAdded();
+    else
+        showAll();
+}
+
+void TMemo::showEvent(QShowEvent* e) {
+    if (behind_) showAll();
+    QPlainTextEdit::showEvent(e);
+}
+
+void TMemo::showAll() {
+    showing_ = true;
+    setPlainText(joinLines(list_->lines()));
+    showing_ = false;
+    behind_ = false;
+}
+
+void TMemo::showAdded() {
+    showing_ = true;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    // The user may have typed on the last line without ending it.
+    const bool lineOpen = !document()->lastBlock().text().isEmpty();
+    cursor.insertText((lineOpen ? QStringLiteral("\n") : QString()) + list_->lines().last() + '\n');
+    showing_ = false;
 }

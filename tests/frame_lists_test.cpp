@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextCursor>
 
+#include "app/form2.h"
 #include "app/tmemo.h"
 #include "tests/support/harness.h"
 
@@ -103,6 +105,41 @@ TEST(ListAppend, ChoicesStayPairedAfterAnEditAndAnAddedRate) {
     EXPECT_EQ(labels.Line(10), "93 Hz");
     EXPECT_EQ(labels.Line(11), "97 Hz *");
     EXPECT_EQ(h.k().h1->itemText(11), "97 Hz *");
+}
+
+}  // namespace
+
+namespace {
+
+// Changes made while the lists' window is hidden show when it is shown, and
+// what the user then types there is what the program reads.
+TEST(ListViews, HiddenChangesShowWhenShownAndTypedTextIsRead) {
+    Harness h;
+    h.start();
+    ASSERT_FALSE(h.f().isVisible());
+    h.script.answerInput(true, "93");
+    h.k().AddHzClick();
+    h.k().Set_75HzClick();
+    h.f().show();
+    for (TMemo* m : {h.f().Memo1, h.f().Memo2, h.f().resolutions, h.f().DrvPath, h.f().Hz}) {
+        SCOPED_TRACE(m->objectName().toStdString());
+        EXPECT_EQ(m->toPlainText(), m->Lines().join('\n') + (m->Count() ? "\n" : ""));
+    }
+    EXPECT_TRUE(h.f().Memo1->toPlainText().endsWith("93 Hz *\n"));
+
+    // Added while shown: appended to the text at once.
+    h.script.answerInput(true, "94");
+    h.k().AddHzClick();
+    EXPECT_TRUE(h.f().Memo2->toPlainText().endsWith("93\n94\n"));
+
+    // The mode subkey name the user types is the one the next save writes to.
+    h.f().monsave->setText("1024,768");
+    h.setValue(kMonitor0 + "\\modes\\1024,768", "mode1", "1-2,3-4");
+    h.k().H_freq->setText("30-70");
+    h.k().V_freq->setText("50-100");
+    h.k().HV_sync->setText("-,-");
+    h.k().SaveMonitorClick();
+    EXPECT_EQ(h.value(kMonitor0 + "\\modes\\1024,768", "mode1"), "30-70,50-100,-,-");
 }
 
 }  // namespace

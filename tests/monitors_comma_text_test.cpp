@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tmemo.h"
+#include "platform/comma_text.h"
 
 namespace {
 

@@ -1,16 +1,12 @@
-#include "monitors/numbers.h"
+#include "monitors/limit_text.h"
 
 #include <QByteArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <system_error>
-
-#include "app/kelvane.h"
-#include "platform/int_text.h"
 
 QString limitText(double hz) {
     // Nothing finite to show: no estimate.
