@@ -6,7 +6,7 @@ set(KELVANE_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 # The icon theme's pictures come from the program's own drawing code.
 add_executable(kelvane_render_icons ${CMAKE_CURRENT_LIST_DIR}/render_icons.cpp)
-target_link_libraries(kelvane_render_icons PRIVATE kelvane_core)
+target_link_libraries(kelvane_render_icons PRIVATE kelvane_ui)
 set(KELVANE_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(kelvane_icon_files)
 foreach(size ${KELVANE_ICON_SIZES})

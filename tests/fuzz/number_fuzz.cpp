@@ -12,8 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/kelvane.h"
-#include "app/tmemo.h"
+#include "monitors/limit_text.h"
+#include "platform/comma_text.h"
+#include "platform/refresh_estimate.h"
 
 namespace {
 
