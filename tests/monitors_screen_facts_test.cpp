@@ -28,7 +28,7 @@ TEST(ScreenFacts, ShownAtStartUpForTheCurrentMode) {
     EXPECT_EQ(h.k().curr_res->text(), QString::fromUtf8("Current resolution: 1280 × 1024 × 32"));
     EXPECT_EQ(h.k().Aspectratio->text(), "Aspect ratio: 5 / 4 (non-standard)");
     EXPECT_EQ(h.k().DPIText->text(), QString::fromUtf8("Logical DPI: 96 × 96"));
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 TEST(ScreenFacts, AspectRatioOfEachResolution) {
@@ -71,17 +71,17 @@ TEST(ScreenFacts, AspectRatioOfEachResolution) {
         EXPECT_EQ(h.k().curr_res->text(), "Current resolution: " + mode);
         EXPECT_EQ(h.k().Aspectratio->text(), "Aspect ratio: " + QString::fromLatin1(c.aspect))
             << mode.toStdString();
-        EXPECT_EQ(h.display->openContexts, 0);
+        EXPECT_EQ(h.svc->display.openContexts(), 0);
     }
 }
 
-// The simulated display, with a failing capability query.
-class FailingCaps : public SimulatedDisplay {
+// The simulated display, with a screen that stops answering.
+class FailingCaps : public ScriptedDisplay {
   public:
-    using SimulatedDisplay::SimulatedDisplay;
-    int GetDeviceCaps(HDC dc, int index) override {
-        if (fail && index == LOGPIXELSX) throw KError("The display did not answer");
-        return SimulatedDisplay::GetDeviceCaps(dc, index);
+    using ScriptedDisplay::ScriptedDisplay;
+    ScreenState screen() override {
+        if (fail) throw KError("The display did not answer");
+        return ScriptedDisplay::screen();
     }
     bool fail = false;
 };
@@ -101,7 +101,7 @@ TEST(ScreenFacts, ContextIsReleasedWhenAQueryFails) {
 
     failing.fail = true;
     emit h.k().monitors->activated(0);
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
     ASSERT_EQ(h.script.texts(), QStringList({"The display did not answer."}));
 }
 
