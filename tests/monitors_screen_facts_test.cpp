@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "monitors/screen_facts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -103,6 +104,40 @@ TEST(ScreenFacts, ContextIsReleasedWhenAQueryFails) {
     emit h.k().monitors->activated(0);
     EXPECT_EQ(h.svc->display.openContexts(), 0);
     ASSERT_EQ(h.script.texts(), QStringList({"The display did not answer."}));
+}
+
+// The facts without a window: depth is bits times planes, and the DPI is
+// the screen's own across and down.
+class FixedScreen : public DisplayBackend {
+  public:
+    ScreenState now;
+    std::vector<DisplayMode> modes() override { return {}; }
+    ScreenState screen() override { return now; }
+    ApplyResult apply(const DisplayMode&, bool) override { return ApplyResult::Failed; }
+};
+
+TEST(ScreenFactsReader, TextsOfTheScreenNow) {
+    struct Case {
+        ScreenState screen;
+        const char *resolution, *aspect, *dpi;
+    };
+    const Case cases[] = {
+        {{{1024, 768, 16, 0}, 1, 96, 96}, "1024 × 768 × 16", "4 / 3 (standard)", "96 × 96"},
+        {{{1280, 1024, 8, 0}, 4, 120, 72}, "1280 × 1024 × 32", "5 / 4 (non-standard)", "120 × 72"},
+        {{{1920, 1080, 32, 0}, 1, 144, 144}, "1920 × 1080 × 32", "16 / 9 (standard)", "144 × 144"},
+        {{{800, 0, 16, 0}, 1, 96, 96}, "800 × 0 × 16", "Non standard", "96 × 96"},
+    };
+    FixedScreen backend;
+    DisplaySettings settings(backend);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        backend.now = c.screen;
+        const ScreenFactTexts facts = ScreenFactsReader(settings).read();
+        EXPECT_EQ(facts.resolution, "Current resolution: " + QString::fromUtf8(c.resolution));
+        EXPECT_EQ(facts.aspect, "Aspect ratio: " + QString::fromUtf8(c.aspect));
+        EXPECT_EQ(facts.dpi, "Logical DPI: " + QString::fromUtf8(c.dpi));
+        EXPECT_EQ(settings.openContexts(), 0);
+    }
 }
 
 }  // namespace
