@@ -74,7 +74,6 @@ class DisplaySettings {
 
     // Contexts handed out and not yet released.
     int openContexts() const { return open_; }
-    DisplayBackend& backend() { return backend_; }
 
   private:
     DisplayBackend& backend_;

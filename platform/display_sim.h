@@ -21,10 +21,9 @@ class SimulatedDisplay : public DisplayBackend {
     static constexpr DWORD kDefaultWidth = 1024, kDefaultHeight = 768, kDefaultDepth = 16;
     static constexpr int kLogicalDpi = 96;
 
+  private:
     std::vector<StoredDisplayMode> readModes() const;
     StoredDisplayMode currentMode() const;
-
-  private:
     bool isListed(const StoredDisplayMode& mode) const;
 
     RegStore& store_;

@@ -251,8 +251,8 @@ XRandRDisplay::~XRandRDisplay() {
     XCloseDisplay(display_);
 }
 
-std::vector<XRandRDisplay::Mode> XRandRDisplay::readModes() {
-    std::vector<Mode> modes;
+std::vector<DisplayMode> XRandRDisplay::modes() {
+    std::vector<DisplayMode> modes;
     ErrorTrap trap(display_);
     Resources res(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
     if (!res) return modes;
@@ -260,15 +260,9 @@ std::vector<XRandRDisplay::Mode> XRandRDisplay::readModes() {
     if (target.output == None || trap.failed()) return modes;
     for (int i = 0; i < target.info->nmode; ++i) {
         if (const XRRModeInfo* m = findMode(res.get(), target.info->modes[i]))
-            modes.push_back({m->width, m->height, refreshOf(*m), m->id});
+            modes.push_back({m->width, m->height, DWORD(bpp_), refreshOf(*m)});
     }
     return modes;
-}
-
-std::vector<DisplayMode> XRandRDisplay::modes() {
-    std::vector<DisplayMode> out;
-    for (const Mode& m : readModes()) out.push_back({m.width, m.height, DWORD(bpp_), m.refresh});
-    return out;
 }
 
 ApplyResult XRandRDisplay::apply(const DisplayMode& mode, bool makeDefault) {

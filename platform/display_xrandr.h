@@ -28,18 +28,12 @@ class XRandRDisplay : public DisplayBackend {
     // Modes are listed in the output's order, each at the one depth the
     // screen has (the pixmap bits per pixel of the root depth). A change
     // to another depth or to a size the output does not list answers
-    // Unsupported; an X error on the way Failed.
+    // Unsupported; an X error on the way Failed. No modes when no connected
+    // output drives a CRTC.
     std::vector<DisplayMode> modes() override;
     ScreenState screen() override;
     ApplyResult apply(const DisplayMode& mode, bool makeDefault) override;
 
-    struct Mode {
-        DWORD width, height, refresh;
-        unsigned long id;  // the RandR mode id
-    };
-    // The primary output's modes as the server lists them now; empty when no
-    // connected output drives a CRTC.
-    std::vector<Mode> readModes();
     int bitsPerPixel() const { return bpp_; }
 
   private:
