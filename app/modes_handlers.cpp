@@ -69,9 +69,9 @@ LONG TForm2::SetSafeMode() {
 }
 
 void TKelvane::SetResolutionClick() {
-    WindowModeDialogs dialogs(svc, this);
-    ModeSwitcher(svc.display, dialogs)
-        .applyPicked(selectedText(ResolutionBox), selectedText(HzBox), optionsOf(*this));
+    const ModeSwitcher::Picked picked =
+        ModeSwitcher::readPicked(selectedText(ResolutionBox), selectedText(HzBox));
+    Form2->SetResolution(picked.width, picked.height, picked.depth);
     GetMonitorClick();
 }
 

@@ -59,13 +59,12 @@ ModeLists ModeSwitcher::currentModes() {
     return lists;
 }
 
-void ModeSwitcher::applyPicked(const QString& resolution, const QString& depth,
-                               const SwitchOptions& options) {
+ModeSwitcher::Picked ModeSwitcher::readPicked(const QString& resolution, const QString& depth) {
     const qsizetype times = resolution.indexOf(QChar(0x00D7));
     const int height = times < 0 ? 0 : readModeNumber(resolution.mid(times + 1));
     const int width =
         readModeNumber(beforeFirstBlank(times < 0 ? resolution : resolution.left(times)));
-    setResolution(width, height, readModeNumber(beforeFirstBlank(depth)), options);
+    return {width, height, readModeNumber(beforeFirstBlank(depth))};
 }
 
 void ModeSwitcher::setResolution(int width, int height, int depth, const SwitchOptions& options) {

@@ -39,9 +39,13 @@ class ModeSwitcher {
     // last item.
     ModeLists currentModes();
 
-    // The texts picked in the lists ("1024 × 768", "16 bpp"; empty with
-    // nothing picked), read by the number rule and applied.
-    void applyPicked(const QString& resolution, const QString& depth, const SwitchOptions& options);
+    // The mode the texts picked in the lists stand for ("1024 × 768",
+    // "16 bpp"; empty with nothing picked), read by the number rule.
+    struct Picked {
+        int width, height, depth;
+        friend bool operator==(const Picked&, const Picked&) = default;
+    };
+    static Picked readPicked(const QString& resolution, const QString& depth);
     // Asking for the mode the screen has goes through 640 × 480 first. A
     // failed change is shown and ends the operation; a kept one may be
     // declined, and then the mode before is asked for once more.

@@ -224,26 +224,23 @@ TEST_F(Switcher, AKeptChangeWithTheFlagIsTheStoredDefault) {
 }
 
 // The list texts read back by the number rule.
-TEST_F(Switcher, PickedTextsAreReadByTheNumberRule) {
+TEST(PickedTexts, AreReadByTheNumberRule) {
     struct Case {
         QString resolution, depth;
-        Mode wanted;
+        ModeSwitcher::Picked wanted;
     };
     const Case cases[] = {
         {res(1280, 1024), "24 bpp", {1280, 1024, 24}},
         {"", "", {0, 0, 0}},  // nothing picked
-        {"800 x 600", "16 bpp", {800, 0, 16}},
+        {"800\u00D7600", "16", {800, 600, 16}},
+        {"800 x 600", "16 bpp", {800, 0, 16}},  // no multiplication sign: no height
         {"800 \u00D7 600 ", "16bpp", {800, 0, 0}},
+        {"+800 \u00D7   -600", "-8 bpp", {800, -600, -8}},
+        {"99999999999 \u00D7 0x10", "$10 bpp", {0, 0, 0}},
     };
-    start();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.resolution.toStdString());
-        display->changes.clear();
-        display->scriptedResults = {DISP_CHANGE_BADMODE};
-        switcher->applyPicked(c.resolution, c.depth, kQuiet);
-        ASSERT_EQ(display->changes.size(), 1u);
-        const auto& r = display->changes[0];
-        EXPECT_EQ(Mode(r.width, r.height, r.depth), c.wanted);
+        SCOPED_TRACE(c.resolution.toStdString() + " / " + c.depth.toStdString());
+        EXPECT_EQ(ModeSwitcher::readPicked(c.resolution, c.depth), c.wanted);
     }
 }
 
