@@ -40,7 +40,7 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
 
     Dialogs dialogs;
     RegStore registry(files.registry(), firstStartMachine);
-    std::unique_ptr<IDisplay> display = makeDisplay(registry);
+    std::unique_ptr<DisplayBackend> display = makeDisplay(registry);
     DesktopShell shell;
     Services svc{registry, *display, shell, dialogs, exePath, QDir::currentPath(), files.folder};
 

@@ -126,7 +126,7 @@ class TKelvane : public QWidget {
     void ShowScreenFacts();
     double EstimateMaxRefresh(int lines) const;
 
-    // --- display modes (modes/) -----------------------------------------
+    // --- display modes (app/modes_handlers.cpp, model in modes/) --------
     void GetResolutions();
     void SetResolutionClick();
     void ResolutionBoxChange();

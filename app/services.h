@@ -3,14 +3,16 @@
 // tests can hand in real stores in temp folders and the simulated display.
 #include <QString>
 
+#include "platform/display_settings.h"
+
 class RegStore;
-class IDisplay;
 class IShell;
 class Dialogs;
 
 struct Services {
     RegStore& registry;
-    IDisplay& display;
+    // Built from the display backend the program runs on.
+    DisplaySettings display;
     IShell& shell;
     Dialogs& dialogs;
     // Full path of the running executable: its file carries the version

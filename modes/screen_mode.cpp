@@ -2,28 +2,9 @@
 
 namespace {
 
-// Gives the context back on every way out of the caller's scope.
-class ScreenContext {
-  public:
-    explicit ScreenContext(IDisplay& display) : display_(display), dc_(display.GetDC(nullptr)) {}
-    ~ScreenContext() { display_.ReleaseDC(nullptr, dc_); }
-    ScreenContext(const ScreenContext&) = delete;
-    ScreenContext& operator=(const ScreenContext&) = delete;
-    HDC get() const { return dc_; }
-
-  private:
-    IDisplay& display_;
-    HDC dc_;
-};
-
 const QChar kTimes(0x00D7);
 
 }  // namespace
-
-int screenDepth(IDisplay& display) {
-    ScreenContext dc(display);
-    return display.GetDeviceCaps(dc.get(), BITSPIXEL) * display.GetDeviceCaps(dc.get(), PLANES);
-}
 
 QString resolutionText(long long width, long long height) {
     return QString::number(width) + u' ' + kTimes + u' ' + QString::number(height);
@@ -52,20 +33,4 @@ int readModeNumber(const QString& text) {
     if (negative) value = -value;
     if (value > 2147483647LL) return 0;
     return static_cast<int>(value);
-}
-
-DEVMODE modeRequest(IDisplay& display) {
-    DEVMODE request;
-    // Only the record's filling matters here, not whether a mode 0 exists.
-    display.EnumDisplaySettingsA(nullptr, 0, &request);
-    request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    return request;
-}
-
-LONG changeMode(IDisplay& display, DEVMODE& request, int width, int height, int depth,
-                DWORD flags) {
-    request.dmPelsWidth = static_cast<DWORD>(width);
-    request.dmPelsHeight = static_cast<DWORD>(height);
-    request.dmBitsPerPel = static_cast<DWORD>(depth);
-    return display.ChangeDisplaySettingsA(&request, flags);
 }

@@ -83,7 +83,7 @@ bool mayUseXRandR(Screen kind) {
 
 }  // namespace
 
-std::unique_ptr<IDisplay> makeDisplay(RegStore& store) {
+std::unique_ptr<DisplayBackend> makeDisplay(RegStore& store) {
     const Screen kind = screenKind();
     if (kind == Screen::None) return std::make_unique<SimulatedDisplay>(store);
     if (mayUseXRandR(kind)) {

@@ -29,56 +29,26 @@ int depthOf(const QScreen* screen) {
 
 }  // namespace
 
-BOOL ReadOnlyDisplay::EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) {
+std::vector<DisplayMode> ReadOnlyDisplay::modes() {
     const QScreen* screen = primary();
-    if (device || !mode || modeNum != 0 || !screen) return 0;
+    if (!screen) return {};
     const QSize size = pixels(screen);
-    mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-    mode->dmPelsWidth = DWORD(size.width());
-    mode->dmPelsHeight = DWORD(size.height());
-    mode->dmBitsPerPel = DWORD(depthOf(screen));
-    mode->dmDisplayFrequency = DWORD(std::lround(screen->refreshRate()));
-    return 1;
+    return {{std::uint32_t(size.width()), std::uint32_t(size.height()),
+             std::uint32_t(depthOf(screen)), std::uint32_t(std::lround(screen->refreshRate()))}};
 }
 
-LONG ReadOnlyDisplay::ChangeDisplaySettingsA(DEVMODE*, DWORD) {
-    // No way to the compositor's modes: say so rather than pretend.
-    return DISP_CHANGE_FAILED;
-}
-
-int ReadOnlyDisplay::GetSystemMetrics(int index) {
-    const QSize size = pixels(primary());
-    switch (index) {
-        case SM_CXSCREEN:
-            return size.width();
-        case SM_CYSCREEN:
-            return size.height();
-        default:
-            return 0;
-    }
-}
-
-HDC ReadOnlyDisplay::GetDC(HWND) {
-    return &dcToken_;
-}
-
-int ReadOnlyDisplay::ReleaseDC(HWND, HDC dc) {
-    return dc == &dcToken_ ? 1 : 0;
-}
-
-int ReadOnlyDisplay::GetDeviceCaps(HDC dc, int index) {
-    if (dc != &dcToken_) return 0;
+ScreenState ReadOnlyDisplay::screen() {
     const QScreen* screen = primary();
-    switch (index) {
-        case BITSPIXEL:
-            return depthOf(screen);
-        case PLANES:
-            return 1;
-        case LOGPIXELSX:
-            return screen ? int(std::lround(screen->logicalDotsPerInchX())) : kFallbackDpi;
-        case LOGPIXELSY:
-            return screen ? int(std::lround(screen->logicalDotsPerInchY())) : kFallbackDpi;
-        default:
-            return 0;
-    }
+    const QSize size = pixels(screen);
+    ScreenState state;
+    state.mode = {std::uint32_t(size.width()), std::uint32_t(size.height()),
+                  std::uint32_t(depthOf(screen)), 0};
+    state.dpiX = screen ? int(std::lround(screen->logicalDotsPerInchX())) : kFallbackDpi;
+    state.dpiY = screen ? int(std::lround(screen->logicalDotsPerInchY())) : kFallbackDpi;
+    return state;
+}
+
+ApplyResult ReadOnlyDisplay::apply(const DisplayMode&, bool) {
+    // No way to the compositor's modes: say so rather than pretend.
+    return ApplyResult::Failed;
 }

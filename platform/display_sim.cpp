@@ -8,13 +8,6 @@
 #include "platform/registry.h"
 #include "platform/registry_paths.h"
 
-namespace {
-
-constexpr DWORD kModeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-constexpr int kLogicalDpi = 96;
-
-}  // namespace
-
 SimulatedDisplay::SimulatedDisplay(RegStore& store) : store_(store) {}
 
 std::vector<StoredDisplayMode> SimulatedDisplay::readModes() const {
@@ -52,82 +45,21 @@ bool SimulatedDisplay::isListed(const StoredDisplayMode& mode) const {
     });
 }
 
-BOOL SimulatedDisplay::EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) {
-    if (device || !mode) return 0;
-    // Mode 0 starts an enumeration: read afresh so that keys saved or deleted
-    // since the last one are seen.
-    if (modeNum == 0) enumerated_ = readModes();
-    if (modeNum >= enumerated_.size()) return 0;
-    const StoredDisplayMode& m = enumerated_[modeNum];
-    mode->dmFields = kModeFields;
-    mode->dmPelsWidth = m.width;
-    mode->dmPelsHeight = m.height;
-    mode->dmBitsPerPel = m.depth;
-    mode->dmDisplayFrequency = 0;
-    return 1;
+std::vector<DisplayMode> SimulatedDisplay::modes() {
+    std::vector<DisplayMode> out;
+    for (const StoredDisplayMode& m : readModes()) out.push_back({m.width, m.height, m.depth, 0});
+    return out;
 }
 
-LONG SimulatedDisplay::ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) {
-    if (!mode) return DISP_CHANGE_BADMODE;
-    // Fields that the request leaves out keep their current values.
+ScreenState SimulatedDisplay::screen() {
     const StoredDisplayMode now = currentMode();
-    const StoredDisplayMode wanted{
-        (mode->dmFields & DM_PELSWIDTH) ? mode->dmPelsWidth : now.width,
-        (mode->dmFields & DM_PELSHEIGHT) ? mode->dmPelsHeight : now.height,
-        (mode->dmFields & DM_BITSPERPEL) ? mode->dmBitsPerPel : now.depth};
-
-    LONG result;
-    if (!scriptedResults.empty()) {
-        result = scriptedResults.front();
-        scriptedResults.pop_front();
-    } else if (flags & ~CDS_UPDATEREGISTRY) {
-        result = DISP_CHANGE_BADFLAGS;
-    } else {
-        result = isListed(wanted) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
-    }
-    if (result == DISP_CHANGE_SUCCESSFUL) {
-        current_ = wanted;
-        if ((flags & CDS_UPDATEREGISTRY) && !writeStoredDisplayMode(store_, wanted))
-            result = DISP_CHANGE_NOTUPDATED;
-    }
-    changes.push_back(
-        {mode->dmPelsWidth, mode->dmPelsHeight, mode->dmBitsPerPel, mode->dmFields, flags, result});
-    return result;
+    return {{now.width, now.height, now.depth, 0}, 1, kLogicalDpi, kLogicalDpi};
 }
 
-int SimulatedDisplay::GetSystemMetrics(int index) {
-    switch (index) {
-        case SM_CXSCREEN:
-            return static_cast<int>(currentMode().width);
-        case SM_CYSCREEN:
-            return static_cast<int>(currentMode().height);
-        default:
-            return 0;
-    }
-}
-
-HDC SimulatedDisplay::GetDC(HWND) {
-    ++openContexts;
-    return &openContexts;
-}
-
-int SimulatedDisplay::ReleaseDC(HWND, HDC dc) {
-    if (dc != &openContexts || openContexts == 0) return 0;
-    --openContexts;
-    return 1;
-}
-
-int SimulatedDisplay::GetDeviceCaps(HDC dc, int index) {
-    if (dc != &openContexts) return 0;
-    switch (index) {
-        case BITSPIXEL:
-            return static_cast<int>(currentMode().depth);
-        case PLANES:
-            return 1;
-        case LOGPIXELSX:
-        case LOGPIXELSY:
-            return kLogicalDpi;
-        default:
-            return 0;
-    }
+ApplyResult SimulatedDisplay::apply(const DisplayMode& mode, bool makeDefault) {
+    const StoredDisplayMode wanted{mode.width, mode.height, mode.depth};
+    if (!isListed(wanted)) return ApplyResult::Unsupported;
+    current_ = wanted;
+    if (makeDefault && !writeStoredDisplayMode(store_, wanted)) return ApplyResult::NotStored;
+    return ApplyResult::Applied;
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr DWORD kModeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
 constexpr int kFallbackDpi = 96;
 constexpr double kMmPerInch = 25.4;
 
@@ -252,8 +251,8 @@ XRandRDisplay::~XRandRDisplay() {
     XCloseDisplay(display_);
 }
 
-std::vector<XRandRDisplay::Mode> XRandRDisplay::readModes() {
-    std::vector<Mode> modes;
+std::vector<DisplayMode> XRandRDisplay::modes() {
+    std::vector<DisplayMode> modes;
     ErrorTrap trap(display_);
     Resources res(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
     if (!res) return modes;
@@ -261,55 +260,34 @@ std::vector<XRandRDisplay::Mode> XRandRDisplay::readModes() {
     if (target.output == None || trap.failed()) return modes;
     for (int i = 0; i < target.info->nmode; ++i) {
         if (const XRRModeInfo* m = findMode(res.get(), target.info->modes[i]))
-            modes.push_back({m->width, m->height, refreshOf(*m), m->id});
+            modes.push_back({m->width, m->height, DWORD(bpp_), refreshOf(*m)});
     }
     return modes;
 }
 
-BOOL XRandRDisplay::EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) {
-    if (device || !mode) return 0;
-    if (modeNum == 0) enumerated_ = readModes();
-    if (modeNum >= enumerated_.size()) return 0;
-    const Mode& m = enumerated_[modeNum];
-    mode->dmFields = kModeFields;
-    mode->dmPelsWidth = m.width;
-    mode->dmPelsHeight = m.height;
-    mode->dmBitsPerPel = static_cast<DWORD>(bpp_);
-    mode->dmDisplayFrequency = m.refresh;
-    return 1;
-}
-
-LONG XRandRDisplay::ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) {
-    if (!mode) return DISP_CHANGE_BADMODE;
-    if (flags & ~CDS_UPDATEREGISTRY) return DISP_CHANGE_BADFLAGS;
-    // Fields that the request leaves out keep their current values.
-    const DWORD width =
-        (mode->dmFields & DM_PELSWIDTH) ? mode->dmPelsWidth : DWORD(GetSystemMetrics(SM_CXSCREEN));
-    const DWORD height = (mode->dmFields & DM_PELSHEIGHT) ? mode->dmPelsHeight
-                                                          : DWORD(GetSystemMetrics(SM_CYSCREEN));
-    const DWORD depth = (mode->dmFields & DM_BITSPERPEL) ? mode->dmBitsPerPel : DWORD(bpp_);
-    LONG result = switchTo(width, height, depth);
-    if (result == DISP_CHANGE_SUCCESSFUL && (flags & CDS_UPDATEREGISTRY) &&
-        !writeStoredDisplayMode(store_, {width, height, depth}))
-        result = DISP_CHANGE_NOTUPDATED;
+ApplyResult XRandRDisplay::apply(const DisplayMode& mode, bool makeDefault) {
+    ApplyResult result = switchTo(mode.width, mode.height, mode.depth);
+    if (result == ApplyResult::Applied && makeDefault &&
+        !writeStoredDisplayMode(store_, {mode.width, mode.height, mode.depth}))
+        result = ApplyResult::NotStored;
     return result;
 }
 
-LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
-    if (depth != DWORD(bpp_)) return DISP_CHANGE_BADMODE;
+ApplyResult XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
+    if (depth != DWORD(bpp_)) return ApplyResult::Unsupported;
     Display* const dpy = display_;
     const Window root = DefaultRootWindow(dpy);
     ErrorTrap trap(dpy);
     Resources res(XRRGetScreenResourcesCurrent(dpy, root));
-    if (!res) return DISP_CHANGE_FAILED;
+    if (!res) return ApplyResult::Failed;
     const Target target = findTarget(dpy, res.get(), hasPrimary_);
-    if (trap.failed() || target.output == None) return DISP_CHANGE_FAILED;
+    if (trap.failed() || target.output == None) return ApplyResult::Failed;
 
     // The rate comes from the driver entry, guarded by the monitor's ranges.
     const ModeChoice choice = chooseMode(
         width, height, driverRefreshRate(store_, depth, width, height), storedMonitorRanges(store_),
         listedOfSize(target, res.get(), width, height), !isXWaylandOutput(target));
-    if (choice.error != DISP_CHANGE_SUCCESSFUL) return choice.error;
+    if (choice.error != ApplyResult::Applied) return choice.error;
 
     // The screen must hold every lit CRTC, ours at its new size.
     const XRRCrtcInfo& crtc = *target.crtc;
@@ -326,17 +304,17 @@ LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
     int minWidth, minHeight, maxWidth, maxHeight;
     if (!XRRGetScreenSizeRange(dpy, root, &minWidth, &minHeight, &maxWidth, &maxHeight) ||
         trap.failed())
-        return DISP_CHANGE_FAILED;
+        return ApplyResult::Failed;
     screenWidth = std::max(screenWidth, unsigned(minWidth));
     screenHeight = std::max(screenHeight, unsigned(minHeight));
     if (screenWidth > unsigned(maxWidth) || screenHeight > unsigned(maxHeight))
-        return DISP_CHANGE_BADMODE;
+        return ApplyResult::Unsupported;
 
     RRMode chosen = choice.listed ? RRMode(*choice.listed) : None;
     bool madeNow = false;  // created or added for this change
     if (choice.generated) {
         chosen = provideMode(target.output, *choice.generated, &madeNow);
-        if (chosen == None) return DISP_CHANGE_FAILED;
+        if (chosen == None) return ApplyResult::Failed;
     }
 
     unsigned oldWidth, oldHeight;
@@ -369,7 +347,7 @@ LONG XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
         tidyModes(target.output, chosen);
     else if (madeNow)
         tidyModes(target.output, target.crtc->mode);
-    return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+    return ok ? ApplyResult::Applied : ApplyResult::Failed;
 }
 
 unsigned long XRandRDisplay::provideMode(unsigned long output, const GeneratedMode& mode,
@@ -436,8 +414,8 @@ void XRandRDisplay::tidyModes(unsigned long output, unsigned long shown) {
     made_ = std::move(kept);
 }
 
-int XRandRDisplay::GetSystemMetrics(int index) {
-    if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
+ScreenState XRandRDisplay::screen() {
+    ScreenState state;
     unsigned width = 0, height = 0;
     {
         ErrorTrap trap(display_);
@@ -450,39 +428,23 @@ int XRandRDisplay::GetSystemMetrics(int index) {
             if (mode && !trap.failed()) {
                 width = mode->width;
                 height = mode->height;
+                state.mode.rate = refreshOf(*mode);
             }
         }
         // No lit output: the screen itself.
         if (width == 0 || height == 0) rootSize(display_, &width, &height);
     }
-    return int(index == SM_CXSCREEN ? width : height);
-}
-
-HDC XRandRDisplay::GetDC(HWND) {
-    return &dcToken_;
-}
-
-int XRandRDisplay::ReleaseDC(HWND, HDC dc) {
-    return dc == &dcToken_ ? 1 : 0;
-}
-
-int XRandRDisplay::GetDeviceCaps(HDC dc, int index) {
-    if (dc != &dcToken_) return 0;
-    switch (index) {
-        case BITSPIXEL:
-            return bpp_;
-        case PLANES:
-            return 1;
-        case LOGPIXELSX:
-        case LOGPIXELSY: {
-            const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                        ? QGuiApplication::primaryScreen()
-                                        : nullptr;
-            if (!screen) return kFallbackDpi;
-            return int(std::lround(index == LOGPIXELSX ? screen->logicalDotsPerInchX()
-                                                       : screen->logicalDotsPerInchY()));
-        }
-        default:
-            return 0;
+    state.mode.width = width;
+    state.mode.height = height;
+    state.mode.depth = DWORD(bpp_);
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    if (screen) {
+        state.dpiX = int(std::lround(screen->logicalDotsPerInchX()));
+        state.dpiY = int(std::lround(screen->logicalDotsPerInchY()));
+    } else {
+        state.dpiX = state.dpiY = kFallbackDpi;
     }
+    return state;
 }

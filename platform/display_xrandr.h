@@ -7,11 +7,12 @@
 
 #include "platform/cvt_mode.h"
 #include "platform/display.h"
+#include "platform/display_backend.h"
 
 struct _XDisplay;
 struct ScreenFacts;
 
-class XRandRDisplay : public IDisplay {
+class XRandRDisplay : public DisplayBackend {
   public:
     // Connects to `displayName` (null: $DISPLAY) with a connection of its
     // own. Null when no server answers or its RandR is older than 1.2.
@@ -27,27 +28,18 @@ class XRandRDisplay : public IDisplay {
     // Modes are listed in the output's order, each at the one depth the
     // screen has (the pixmap bits per pixel of the root depth). A change
     // to another depth or to a size the output does not list answers
-    // DISP_CHANGE_BADMODE; an X error on the way DISP_CHANGE_FAILED.
-    BOOL EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) override;
-    LONG ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) override;
-    int GetSystemMetrics(int index) override;
-    HDC GetDC(HWND window) override;
-    int ReleaseDC(HWND window, HDC dc) override;
-    int GetDeviceCaps(HDC dc, int index) override;
+    // Unsupported; an X error on the way Failed. No modes when no connected
+    // output drives a CRTC.
+    std::vector<DisplayMode> modes() override;
+    ScreenState screen() override;
+    ApplyResult apply(const DisplayMode& mode, bool makeDefault) override;
 
-    struct Mode {
-        DWORD width, height, refresh;
-        unsigned long id;  // the RandR mode id
-    };
-    // The primary output's modes as the server lists them now; empty when no
-    // connected output drives a CRTC.
-    std::vector<Mode> readModes();
     int bitsPerPixel() const { return bpp_; }
 
   private:
     XRandRDisplay(RegStore& store, _XDisplay* display, int bpp, bool hasPrimary, double mmPerPixelX,
                   double mmPerPixelY);
-    LONG switchTo(DWORD width, DWORD height, DWORD depth);
+    ApplyResult switchTo(DWORD width, DWORD height, DWORD depth);
     // The id of a generated mode on the output: found by its name or created,
     // and added to the output when missing. None when the server refuses.
     unsigned long provideMode(unsigned long output, const GeneratedMode& mode, bool* madeNow);
@@ -67,7 +59,5 @@ class XRandRDisplay : public IDisplay {
     // The screen's millimetres per pixel when we connected, kept across our
     // own resizes so that the reported DPI does not drift.
     double mmPerPixelX_, mmPerPixelY_;
-    std::vector<Mode> enumerated_;
     std::vector<Made> made_;
-    int dcToken_ = 0;
 };

@@ -5,10 +5,10 @@
 namespace {
 
 ModeChoice driverDefault(const std::vector<ListedMode>& listed) {
-    if (listed.empty()) return {DISP_CHANGE_BADMODE, {}, {}};
+    if (listed.empty()) return {ApplyResult::Unsupported, {}, {}};
     for (const ListedMode& m : listed)
-        if (m.preferred) return {DISP_CHANGE_SUCCESSFUL, m.id, {}};
-    return {DISP_CHANGE_SUCCESSFUL, listed.front().id, {}};
+        if (m.preferred) return {ApplyResult::Applied, m.id, {}};
+    return {ApplyResult::Applied, listed.front().id, {}};
 }
 
 // A CVT mode at `rate`, provided the monitor's ranges allow it.
@@ -38,11 +38,11 @@ ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const QString& 
         const double whole = std::floor(limit);
         if (mayGenerate && whole >= 1 && (!best || whole > best->refresh)) {
             if (auto mode = guardedCvt(width, height, whole, ranges))
-                return {DISP_CHANGE_SUCCESSFUL, {}, std::move(mode)};
+                return {ApplyResult::Applied, {}, std::move(mode)};
         }
-        if (best) return {DISP_CHANGE_SUCCESSFUL, best->id, {}};
+        if (best) return {ApplyResult::Applied, best->id, {}};
         if (!mayGenerate) return driverDefault(listed);
-        return {DISP_CHANGE_BADMODE, {}, {}};
+        return {ApplyResult::Unsupported, {}, {}};
     }
 
     const ListedMode* nearest = nullptr;
@@ -50,9 +50,9 @@ ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const QString& 
         const double off = std::fabs(m.refresh - *value);
         if (off <= 1.0 && (!nearest || off < std::fabs(nearest->refresh - *value))) nearest = &m;
     }
-    if (nearest) return {DISP_CHANGE_SUCCESSFUL, nearest->id, {}};
+    if (nearest) return {ApplyResult::Applied, nearest->id, {}};
     if (!mayGenerate) return driverDefault(listed);
     if (auto mode = guardedCvt(width, height, *value, ranges))
-        return {DISP_CHANGE_SUCCESSFUL, {}, std::move(mode)};
-    return {DISP_CHANGE_BADMODE, {}, {}};
+        return {ApplyResult::Applied, {}, std::move(mode)};
+    return {ApplyResult::Unsupported, {}, {}};
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cvt_mode.h"
-#include "platform/display.h"
+#include "platform/display_backend.h"
 #include "platform/refresh_estimate.h"
 
 // One mode of the requested size as the server lists it for the output.
@@ -18,9 +18,9 @@ struct ListedMode {
 };
 
 struct ModeChoice {
-    LONG error = DISP_CHANGE_SUCCESSFUL;     // non-zero: no mode to switch to
-    std::optional<unsigned long> listed;     // a mode the server lists
-    std::optional<GeneratedMode> generated;  // else one to create
+    ApplyResult error = ApplyResult::Applied;  // else no mode to switch to
+    std::optional<unsigned long> listed;       // a mode the server lists
+    std::optional<GeneratedMode> generated;    // else one to create
 };
 
 // `rate` is the RefreshRate text: "0", empty or no number takes the server's

@@ -65,7 +65,7 @@ TEST_F(ModeChange, TheCurrentModeGoesThrough640x480AndNoRequestsItOnceMore) {
     EXPECT_EQ(question.buttons, (QStringList{"Yes", "No"}));
     EXPECT_EQ(question.defaultButton, "Yes");
     EXPECT_EQ(screen(), "1024 \u00D7 768 \u00D7 16");
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 TEST_F(ModeChange, YesKeepsTheNewModeAndTheMonitorPageShowsIt) {

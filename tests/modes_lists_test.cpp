@@ -19,7 +19,7 @@ TEST(ModeLists, SortedAsTextWithTheCurrentModeSelected) {
     EXPECT_EQ(items(h.k().HzBox), (QStringList{"16 bpp", "32 bpp", "8 bpp"}));
     EXPECT_EQ(selected(h.k().ResolutionBox), res(800, 600));
     EXPECT_EQ(selected(h.k().HzBox), "32 bpp");
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 TEST(ModeLists, OrderIsCharacterByCharacterNotByValue) {
@@ -66,7 +66,7 @@ TEST(ModeLists, NoModesLeaveBothListsEmptyAndUnselected) {
     EXPECT_EQ(h.k().ResolutionBox->currentIndex(), -1);
     EXPECT_EQ(h.k().HzBox->currentIndex(), -1);
     EXPECT_EQ(h.k().ResolutionBox->currentText(), "");
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 TEST(ModeLists, RefillShowsTheDriverAsItIsNowAndReselectsTheScreenMode) {
@@ -84,7 +84,7 @@ TEST(ModeLists, RefillShowsTheDriverAsItIsNowAndReselectsTheScreenMode) {
     EXPECT_EQ(items(h.k().HzBox), (QStringList{"16 bpp", "32 bpp"}));
     EXPECT_EQ(selected(h.k().ResolutionBox), res(1024, 768));
     EXPECT_EQ(selected(h.k().HzBox), "16 bpp");
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 // Start-up, "Get" and the save refill the lists from code: even with the
@@ -116,7 +116,7 @@ TEST(ModeLists, RefillsWithInstantSwitchOnChangeNoMode) {
     EXPECT_EQ(selected(h.k().ResolutionBox), res(800, 600));
     EXPECT_EQ(selected(h.k().HzBox), "16 bpp");
     EXPECT_TRUE(h.display->changes.empty());
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 }  // namespace

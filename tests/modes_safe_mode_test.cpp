@@ -53,7 +53,7 @@ TEST_P(SafeMode, DropsTo640x480OrElse800x600AtTheSameDepthSilently) {
     // Neither the lists nor the monitor page follow.
     EXPECT_EQ(selected(h.k().ResolutionBox), listed);
     EXPECT_EQ(h.k().curr_res->text(), page);
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

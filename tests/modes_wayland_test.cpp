@@ -50,7 +50,7 @@ XView askX() {
 struct Child {
     Harness h;
     std::unique_ptr<RegStore> store;
-    std::unique_ptr<IDisplay> display;
+    std::unique_ptr<DisplayBackend> display;
     std::unique_ptr<Services> svc;
     std::unique_ptr<Program> program;
 
@@ -141,8 +141,8 @@ TEST(WaylandChild, WithoutXWaylandTheScreenIsShownAndChangesRefused) {
     EXPECT_EQ(items(c.k().ResolutionBox), QStringList{res(1024, 640)});
     EXPECT_EQ(selected(c.k().ResolutionBox), res(1024, 640));
     EXPECT_EQ(items(c.k().HzBox).size(), 1);
-    EXPECT_EQ(c.display->GetSystemMetrics(SM_CXSCREEN), 1024);
-    EXPECT_EQ(c.display->GetSystemMetrics(SM_CYSCREEN), 640);
+    EXPECT_EQ(c.svc->display.GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(c.svc->display.GetSystemMetrics(SM_CYSCREEN), 640);
     const QByteArray stored = c.h.readFile("system.reg");
 
     c.k().setdefault->setChecked(true);
@@ -152,7 +152,7 @@ TEST(WaylandChild, WithoutXWaylandTheScreenIsShownAndChangesRefused) {
     c.f().SetResolution(1024, 640, readModeNumber(selected(c.k().HzBox).section(' ', 0, 0)));
     EXPECT_EQ(c.h.script.texts(), (QStringList{kFailed, kFailed, kFailed}));
     EXPECT_EQ(c.h.readFile("system.reg"), stored);
-    EXPECT_EQ(c.display->GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(c.svc->display.GetSystemMetrics(SM_CXSCREEN), 1024);
 }
 
 TEST(WaylandSession, XWaylandThroughQtOnWayland) {

@@ -117,7 +117,8 @@ class XorgModes : public ::testing::Test {
         // Every test starts from the server's start mode.
         DEVMODE start{DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, 1024, 768,
                       DWORD(display->bitsPerPixel()), 0};
-        ASSERT_EQ(display->ChangeDisplaySettingsA(&start, 0), DISP_CHANGE_SUCCESSFUL);
+        ASSERT_EQ(DisplaySettings(*display).ChangeDisplaySettingsA(&start, 0),
+                  DISP_CHANGE_SUCCESSFUL);
         ASSERT_EQ(serverScreen(), "1024 x 768");
         bpp = display->bitsPerPixel();
         beforeStart();
@@ -134,7 +135,7 @@ class XorgModes : public ::testing::Test {
             TRegistry(*store).DeleteKey(kDisplay0 + "\\MODES");
             DEVMODE start{DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, 1024, 768,
                           DWORD(display->bitsPerPixel()), 0};
-            display->ChangeDisplaySettingsA(&start, 0);
+            DisplaySettings(*display).ChangeDisplaySettingsA(&start, 0);
         }
         display.reset();
     }

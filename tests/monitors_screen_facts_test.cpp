@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "monitors/screen_facts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST(ScreenFacts, ShownAtStartUpForTheCurrentMode) {
     EXPECT_EQ(h.k().curr_res->text(), QString::fromUtf8("Current resolution: 1280 × 1024 × 32"));
     EXPECT_EQ(h.k().Aspectratio->text(), "Aspect ratio: 5 / 4 (non-standard)");
     EXPECT_EQ(h.k().DPIText->text(), QString::fromUtf8("Logical DPI: 96 × 96"));
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
 }
 
 TEST(ScreenFacts, AspectRatioOfEachResolution) {
@@ -71,17 +72,17 @@ TEST(ScreenFacts, AspectRatioOfEachResolution) {
         EXPECT_EQ(h.k().curr_res->text(), "Current resolution: " + mode);
         EXPECT_EQ(h.k().Aspectratio->text(), "Aspect ratio: " + QString::fromLatin1(c.aspect))
             << mode.toStdString();
-        EXPECT_EQ(h.display->openContexts, 0);
+        EXPECT_EQ(h.svc->display.openContexts(), 0);
     }
 }
 
-// The simulated display, with a failing capability query.
-class FailingCaps : public SimulatedDisplay {
+// The simulated display, with a screen that stops answering.
+class FailingCaps : public ScriptedDisplay {
   public:
-    using SimulatedDisplay::SimulatedDisplay;
-    int GetDeviceCaps(HDC dc, int index) override {
-        if (fail && index == LOGPIXELSX) throw KError("The display did not answer");
-        return SimulatedDisplay::GetDeviceCaps(dc, index);
+    using ScriptedDisplay::ScriptedDisplay;
+    ScreenState screen() override {
+        if (fail) throw KError("The display did not answer");
+        return ScriptedDisplay::screen();
     }
     bool fail = false;
 };
@@ -101,8 +102,42 @@ TEST(ScreenFacts, ContextIsReleasedWhenAQueryFails) {
 
     failing.fail = true;
     emit h.k().monitors->activated(0);
-    EXPECT_EQ(h.display->openContexts, 0);
+    EXPECT_EQ(h.svc->display.openContexts(), 0);
     ASSERT_EQ(h.script.texts(), QStringList({"The display did not answer."}));
+}
+
+// The facts without a window: depth is bits times planes, and the DPI is
+// the screen's own across and down.
+class FixedScreen : public DisplayBackend {
+  public:
+    ScreenState now;
+    std::vector<DisplayMode> modes() override { return {}; }
+    ScreenState screen() override { return now; }
+    ApplyResult apply(const DisplayMode&, bool) override { return ApplyResult::Failed; }
+};
+
+TEST(ScreenFactsReader, TextsOfTheScreenNow) {
+    struct Case {
+        ScreenState screen;
+        const char *resolution, *aspect, *dpi;
+    };
+    const Case cases[] = {
+        {{{1024, 768, 16, 0}, 1, 96, 96}, "1024 × 768 × 16", "4 / 3 (standard)", "96 × 96"},
+        {{{1280, 1024, 8, 0}, 4, 120, 72}, "1280 × 1024 × 32", "5 / 4 (non-standard)", "120 × 72"},
+        {{{1920, 1080, 32, 0}, 1, 144, 144}, "1920 × 1080 × 32", "16 / 9 (standard)", "144 × 144"},
+        {{{800, 0, 16, 0}, 1, 96, 96}, "800 × 0 × 16", "Non standard", "96 × 96"},
+    };
+    FixedScreen backend;
+    DisplaySettings settings(backend);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        backend.now = c.screen;
+        const ScreenFactTexts facts = ScreenFactsReader(settings).read();
+        EXPECT_EQ(facts.resolution, "Current resolution: " + QString::fromUtf8(c.resolution));
+        EXPECT_EQ(facts.aspect, "Aspect ratio: " + QString::fromUtf8(c.aspect));
+        EXPECT_EQ(facts.dpi, "Logical DPI: " + QString::fromUtf8(c.dpi));
+        EXPECT_EQ(settings.openContexts(), 0);
+    }
 }
 
 }  // namespace

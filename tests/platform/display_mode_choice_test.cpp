@@ -29,7 +29,7 @@ struct Case {
     Pick pick;
     unsigned long id = 0;    // the listed mode expected
     double generatedHz = 0;  // the rate a generated mode was asked for
-    LONG error = DISP_CHANGE_SUCCESSFUL;
+    ApplyResult error = ApplyResult::Applied;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -57,7 +57,7 @@ const Case kCases[] = {
      0,
      70},
     {"above the vertical range", 1024, 768, "160", kRanges, kXga, true, Pick::Refused, 0, 0,
-     DISP_CHANGE_BADMODE},
+     ApplyResult::Unsupported},
     {"above the horizontal range",
      1280,
      1024,
@@ -68,7 +68,7 @@ const Case kCases[] = {
      Pick::Refused,
      0,
      0,
-     DISP_CHANGE_BADMODE},
+     ApplyResult::Unsupported},
     {"a listed mode is not checked", 1024, 768, "75", parseMonitorRanges("30-40,50-60,+,+"), kXga,
      true, Pick::Listed, 0x75},
     {"ranges that do not parse guard nothing", 1024, 768, "100", std::nullopt, kXga, true,
@@ -83,7 +83,7 @@ const Case kCases[] = {
      Pick::Refused,
      0,
      0,
-     DISP_CHANGE_BADMODE},
+     ApplyResult::Unsupported},
     // 1 / (768 / 70000 + 0.00053) = 86.95 Hz.
     {"optimal generates the estimate", 1024, 768, "-1", kRanges, kXga, true, Pick::Generated, 0,
      86},

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "platform/display_settings.h"
+
 namespace {
 
 TEST(ReadOnlyDisplay, ListsTheScreenAsItIs) {
@@ -16,7 +18,8 @@ TEST(ReadOnlyDisplay, ListsTheScreenAsItIs) {
     const qreal ratio = screen->devicePixelRatio();
     const DWORD width = DWORD(std::lround(screen->geometry().width() * ratio));
     const DWORD height = DWORD(std::lround(screen->geometry().height() * ratio));
-    ReadOnlyDisplay display;
+    ReadOnlyDisplay backend;
+    DisplaySettings display(backend);
     DEVMODE m;
     ASSERT_NE(display.EnumDisplaySettingsA(nullptr, 0, &m), 0);
     EXPECT_EQ(m.dmPelsWidth, width);
@@ -39,7 +42,8 @@ TEST(ReadOnlyDisplay, ListsTheScreenAsItIs) {
 }
 
 TEST(ReadOnlyDisplay, EveryChangeFails) {
-    ReadOnlyDisplay display;
+    ReadOnlyDisplay backend;
+    DisplaySettings display(backend);
     DEVMODE current;
     ASSERT_NE(display.EnumDisplaySettingsA(nullptr, 0, &current), 0);
     DEVMODE other = current;
@@ -49,11 +53,13 @@ TEST(ReadOnlyDisplay, EveryChangeFails) {
         DEVMODE* mode;
         DWORD flags;
     };
-    // The mode it has, another, with and without storing it, and no record.
+    // The mode it has and another, with and without storing it.
     for (const Ask& a : {Ask{&current, 0}, Ask{&current, CDS_UPDATEREGISTRY}, Ask{&other, 0},
-                         Ask{&other, CDS_UPDATEREGISTRY}, Ask{nullptr, 0}}) {
+                         Ask{&other, CDS_UPDATEREGISTRY}}) {
         EXPECT_EQ(display.ChangeDisplaySettingsA(a.mode, a.flags), DISP_CHANGE_FAILED);
     }
+    // No record is refused before it reaches the screen, as on every backend.
+    EXPECT_EQ(display.ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_BADMODE);
     EXPECT_EQ(display.GetSystemMetrics(SM_CXSCREEN), int(current.dmPelsWidth));
 }
 

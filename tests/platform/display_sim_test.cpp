@@ -9,7 +9,9 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/display_settings.h"
 #include "platform/registry.h"
+#include "tests/support/scripted_display.h"
 
 namespace {
 
@@ -54,10 +56,10 @@ class SimulatedDisplayTest : public ::testing::Test {
         return {reg.ReadString("Resolution"), reg.ReadString("BitsPerPixel")};
     }
 
-    static std::vector<Mode> enumerate(IDisplay& display) {
+    static std::vector<Mode> enumerate(DisplaySettings& settings) {
         std::vector<Mode> modes;
         DEVMODE m;
-        for (DWORD i = 0; display.EnumDisplaySettingsA(nullptr, i, &m); ++i) {
+        for (DWORD i = 0; settings.EnumDisplaySettingsA(nullptr, i, &m); ++i) {
             EXPECT_EQ(m.dmFields & kSizeFields, kSizeFields);
             modes.emplace_back(m.dmPelsWidth, m.dmPelsHeight, m.dmBitsPerPel);
             if (i > 1000) break;  // a list that never ends is a fault too
@@ -65,22 +67,22 @@ class SimulatedDisplayTest : public ::testing::Test {
         return modes;
     }
 
-    static Mode current(IDisplay& display) {
-        HDC dc = display.GetDC(nullptr);
-        const int bpp = display.GetDeviceCaps(dc, BITSPIXEL) * display.GetDeviceCaps(dc, PLANES);
-        EXPECT_EQ(display.ReleaseDC(nullptr, dc), 1);
-        return {DWORD(display.GetSystemMetrics(SM_CXSCREEN)),
-                DWORD(display.GetSystemMetrics(SM_CYSCREEN)), DWORD(bpp)};
+    static Mode current(DisplaySettings& settings) {
+        HDC dc = settings.GetDC(nullptr);
+        const int bpp = settings.GetDeviceCaps(dc, BITSPIXEL) * settings.GetDeviceCaps(dc, PLANES);
+        EXPECT_EQ(settings.ReleaseDC(nullptr, dc), 1);
+        return {DWORD(settings.GetSystemMetrics(SM_CXSCREEN)),
+                DWORD(settings.GetSystemMetrics(SM_CYSCREEN)), DWORD(bpp)};
     }
 
-    static LONG change(IDisplay& display, DWORD w, DWORD h, DWORD d, DWORD flags = 0,
+    static LONG change(DisplaySettings& settings, DWORD w, DWORD h, DWORD d, DWORD flags = 0,
                        DWORD fields = kSizeFields) {
         DEVMODE m;
         m.dmFields = fields;
         m.dmPelsWidth = w;
         m.dmPelsHeight = h;
         m.dmBitsPerPel = d;
-        return display.ChangeDisplaySettingsA(&m, flags);
+        return settings.ChangeDisplaySettingsA(&m, flags);
     }
 
     // Two depths with three sizes between them, in a deliberately unsorted
@@ -97,13 +99,14 @@ class SimulatedDisplayTest : public ::testing::Test {
 TEST_F(SimulatedDisplayTest, ListsModesInKeyOrderDepthByDepth) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    EXPECT_EQ(enumerate(display),
+    DisplaySettings settings(display);
+    EXPECT_EQ(enumerate(settings),
               (std::vector<Mode>{{800, 600, 32}, {640, 480, 32}, {1024, 768, 16}, {640, 480, 16}}));
     DEVMODE m;
-    EXPECT_EQ(display.EnumDisplaySettingsA(nullptr, 4, &m), 0);
-    EXPECT_EQ(display.EnumDisplaySettingsA(nullptr, 0xFFFFFFFFu, &m), 0);
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 4, &m), 0);
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 0xFFFFFFFFu, &m), 0);
     // Only the screen the program runs on is known.
-    EXPECT_EQ(display.EnumDisplaySettingsA("\\\\.\\DISPLAY2", 0, &m), 0);
+    EXPECT_EQ(settings.EnumDisplaySettingsA("\\\\.\\DISPLAY2", 0, &m), 0);
 }
 
 TEST_F(SimulatedDisplayTest, PassesOverNamesThatAreNoModes) {
@@ -115,7 +118,8 @@ TEST_F(SimulatedDisplayTest, PassesOverNamesThatAreNoModes) {
     addModes("0000", "8", {"320,200"});
 
     SimulatedDisplay display(*store);
-    EXPECT_EQ(enumerate(display),
+    DisplaySettings settings(display);
+    EXPECT_EQ(enumerate(settings),
               (std::vector<Mode>{{640, 480, 16}, {800, 600, 16}, {320, 200, 8}}));
 }
 
@@ -123,12 +127,13 @@ TEST_F(SimulatedDisplayTest, LowestNumberedDriverWins) {
     addModes("0003", "16", {"1280,1024"});
     addModes("0001", "8", {"640,480"});
     SimulatedDisplay display(*store);
-    EXPECT_EQ(enumerate(display), (std::vector<Mode>{{640, 480, 8}}));
+    DisplaySettings settings(display);
+    EXPECT_EQ(enumerate(settings), (std::vector<Mode>{{640, 480, 8}}));
 
     // A first driver that lists nothing hides the modes of the later ones.
     TRegistry reg(*store);
     ASSERT_TRUE(reg.OpenKey(kClass + "\\0000", true));
-    EXPECT_TRUE(enumerate(display).empty());
+    EXPECT_TRUE(enumerate(settings).empty());
 }
 
 TEST_F(SimulatedDisplayTest, DriverKeysMatchIgnoringCase) {
@@ -138,30 +143,33 @@ TEST_F(SimulatedDisplayTest, DriverKeysMatchIgnoringCase) {
                     "1152,864",
                     true));
     SimulatedDisplay display(*store);
-    EXPECT_EQ(enumerate(display), (std::vector<Mode>{{1152, 864, 24}}));
+    DisplaySettings settings(display);
+    EXPECT_EQ(enumerate(settings), (std::vector<Mode>{{1152, 864, 24}}));
 }
 
 TEST_F(SimulatedDisplayTest, NoDriverListsNoModes) {
     SimulatedDisplay display(*store);
+    DisplaySettings settings(display);
     DEVMODE m;
-    EXPECT_EQ(display.EnumDisplaySettingsA(nullptr, 0, &m), 0);
-    EXPECT_EQ(change(display, 1024, 768, 16), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 0, &m), 0);
+    EXPECT_EQ(change(settings, 1024, 768, 16), DISP_CHANGE_BADMODE);
 }
 
 TEST_F(SimulatedDisplayTest, EnumerationFollowsSavesAndDeletes) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    ASSERT_EQ(enumerate(display).size(), 4u);
+    DisplaySettings settings(display);
+    ASSERT_EQ(enumerate(settings).size(), 4u);
 
     TRegistry reg(*store);
     ASSERT_TRUE(reg.DeleteKey(kClass + "\\0000\\MODES\\32\\800,600"));
     ASSERT_TRUE(reg.DeleteKey(kClass + "\\0000\\MODES\\16"));
-    EXPECT_EQ(enumerate(display), (std::vector<Mode>{{640, 480, 32}}));
-    EXPECT_EQ(change(display, 1024, 768, 16), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(enumerate(settings), (std::vector<Mode>{{640, 480, 32}}));
+    EXPECT_EQ(change(settings, 1024, 768, 16), DISP_CHANGE_BADMODE);
 
     addModes("0000", "32", {"1600,1200"});
-    EXPECT_EQ(enumerate(display), (std::vector<Mode>{{640, 480, 32}, {1600, 1200, 32}}));
-    EXPECT_EQ(change(display, 1600, 1200, 32), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(enumerate(settings), (std::vector<Mode>{{640, 480, 32}, {1600, 1200, 32}}));
+    EXPECT_EQ(change(settings, 1600, 1200, 32), DISP_CHANGE_SUCCESSFUL);
 }
 
 struct CurrentCase {
@@ -189,42 +197,47 @@ TEST_F(SimulatedDisplayTest, CurrentModeComesFromTheStoreOrTheDefault) {
         TRegistry(*store, HKEY_CURRENT_CONFIG).DeleteKey("\\Display");
         if (c.resolution) storeCurrent(c.resolution, c.depth);
         SimulatedDisplay display(*store);
-        EXPECT_EQ(current(display), c.expected);
-        EXPECT_EQ(display.openContexts, 0);
+        DisplaySettings settings(display);
+        EXPECT_EQ(current(settings), c.expected);
+        EXPECT_EQ(settings.openContexts(), 0);
     }
 }
 
 TEST_F(SimulatedDisplayTest, ScreenCapsAndContexts) {
     SimulatedDisplay display(*store);
-    HDC a = display.GetDC(nullptr);
-    HDC b = display.GetDC(nullptr);
+    DisplaySettings settings(display);
+    HDC a = settings.GetDC(nullptr);
+    HDC b = settings.GetDC(nullptr);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(display.openContexts, 2);
-    EXPECT_EQ(display.GetDeviceCaps(a, PLANES), 1);
-    EXPECT_EQ(display.GetDeviceCaps(a, LOGPIXELSX), 96);
-    EXPECT_EQ(display.GetDeviceCaps(a, LOGPIXELSY), 96);
-    EXPECT_EQ(display.GetDeviceCaps(a, 8 /* HORZRES: not offered */), 0);
-    EXPECT_EQ(display.GetSystemMetrics(2), 0);
-    EXPECT_EQ(display.ReleaseDC(nullptr, a), 1);
-    EXPECT_EQ(display.ReleaseDC(nullptr, b), 1);
-    EXPECT_EQ(display.openContexts, 0);
+    EXPECT_EQ(settings.openContexts(), 2);
+    EXPECT_EQ(settings.GetDeviceCaps(a, PLANES), 1);
+    EXPECT_EQ(settings.GetDeviceCaps(a, LOGPIXELSX), 96);
+    EXPECT_EQ(settings.GetDeviceCaps(a, LOGPIXELSY), 96);
+    EXPECT_EQ(settings.GetDeviceCaps(a, 8 /* HORZRES: not offered */), 0);
+    EXPECT_EQ(settings.GetSystemMetrics(2), 0);
+    EXPECT_EQ(settings.ReleaseDC(nullptr, a), 1);
+    EXPECT_EQ(settings.ReleaseDC(nullptr, b), 1);
+    EXPECT_EQ(settings.openContexts(), 0);
     // Releasing what is not (or no longer) handed out changes no count.
-    EXPECT_EQ(display.ReleaseDC(nullptr, a), 0);
+    EXPECT_EQ(settings.ReleaseDC(nullptr, a), 0);
     int foreign = 0;
-    EXPECT_EQ(display.ReleaseDC(nullptr, &foreign), 0);
-    EXPECT_EQ(display.openContexts, 0);
+    EXPECT_EQ(settings.ReleaseDC(nullptr, &foreign), 0);
+    EXPECT_EQ(settings.openContexts(), 0);
 }
 
 TEST_F(SimulatedDisplayTest, SwitchesToListedModesOnly) {
     addStandardDriver();
     storeCurrent("1024,768", "16");
-    SimulatedDisplay display(*store);
+    ScriptedDisplay display(*store);
+    DisplaySettings settings(display);
 
-    EXPECT_EQ(change(display, 800, 600, 32), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(current(display), Mode(800, 600, 32));
+    EXPECT_EQ(change(settings, 800, 600, 32), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(current(settings), Mode(800, 600, 32));
     // Without CDS_UPDATEREGISTRY the change lives in this display alone.
     EXPECT_EQ(storedCurrent(), Stored("1024,768", "16"));
-    EXPECT_EQ(current(*std::make_unique<SimulatedDisplay>(*store)), Mode(1024, 768, 16));
+    SimulatedDisplay fresh(*store);
+    DisplaySettings freshSettings(fresh);
+    EXPECT_EQ(current(freshSettings), Mode(1024, 768, 16));
 
     const Mode refused[] = {{800, 600, 16},    // size listed, but not at this depth
                             {1280, 1024, 32},  // size not listed
@@ -232,78 +245,83 @@ TEST_F(SimulatedDisplayTest, SwitchesToListedModesOnly) {
                             {0, 0, 0}};
     for (const auto& [w, h, d] : refused) {
         SCOPED_TRACE(testing::Message() << w << "x" << h << "x" << d);
-        EXPECT_EQ(change(display, w, h, d), DISP_CHANGE_BADMODE);
-        EXPECT_EQ(current(display), Mode(800, 600, 32));
+        EXPECT_EQ(change(settings, w, h, d), DISP_CHANGE_BADMODE);
+        EXPECT_EQ(current(settings), Mode(800, 600, 32));
     }
-    EXPECT_EQ(change(display, 640, 480, 16), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(current(display), Mode(640, 480, 16));
+    EXPECT_EQ(change(settings, 640, 480, 16), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(current(settings), Mode(640, 480, 16));
     EXPECT_EQ(display.changes.size(), 6u);
-    EXPECT_EQ(display.openContexts, 0);
+    EXPECT_EQ(settings.openContexts(), 0);
 }
 
 TEST_F(SimulatedDisplayTest, FieldsLeftOutKeepTheirCurrentValues) {
     addStandardDriver();
     storeCurrent("640,480", "32");
     SimulatedDisplay display(*store);
+    DisplaySettings settings(display);
     // Only the size is requested; the stale depth in the record is ignored.
-    EXPECT_EQ(change(display, 800, 600, 8, 0, DM_PELSWIDTH | DM_PELSHEIGHT),
+    EXPECT_EQ(change(settings, 800, 600, 8, 0, DM_PELSWIDTH | DM_PELSHEIGHT),
               DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(current(display), Mode(800, 600, 32));
+    EXPECT_EQ(current(settings), Mode(800, 600, 32));
     // Only the depth is requested.
-    EXPECT_EQ(change(display, 1, 1, 16, 0, DM_BITSPERPEL), DISP_CHANGE_BADMODE);
-    EXPECT_EQ(change(display, 640, 480, 32), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(change(display, 1, 1, 16, 0, DM_BITSPERPEL), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(current(display), Mode(640, 480, 16));
+    EXPECT_EQ(change(settings, 1, 1, 16, 0, DM_BITSPERPEL), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(change(settings, 640, 480, 32), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(change(settings, 1, 1, 16, 0, DM_BITSPERPEL), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(current(settings), Mode(640, 480, 16));
 }
 
 TEST_F(SimulatedDisplayTest, RefusesUnknownFlagsAndMissingRecord) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    EXPECT_EQ(change(display, 800, 600, 32, 2), DISP_CHANGE_BADFLAGS);
-    EXPECT_EQ(change(display, 800, 600, 32, CDS_UPDATEREGISTRY | 4), DISP_CHANGE_BADFLAGS);
-    EXPECT_EQ(display.ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_BADMODE);
-    EXPECT_EQ(current(display), Mode(1024, 768, 16));
+    DisplaySettings settings(display);
+    EXPECT_EQ(change(settings, 800, 600, 32, 2), DISP_CHANGE_BADFLAGS);
+    EXPECT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY | 4), DISP_CHANGE_BADFLAGS);
+    EXPECT_EQ(settings.ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(current(settings), Mode(1024, 768, 16));
     EXPECT_EQ(storedCurrent(), Stored());
 }
 
 TEST_F(SimulatedDisplayTest, UpdateRegistryStoresTheDefault) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    EXPECT_EQ(change(display, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+    DisplaySettings settings(display);
+    EXPECT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(storedCurrent(), Stored("800,600", "32"));
-    EXPECT_EQ(current(display), Mode(800, 600, 32));
+    EXPECT_EQ(current(settings), Mode(800, 600, 32));
 
     // A refused mode stores nothing.
-    EXPECT_EQ(change(display, 1280, 1024, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(change(settings, 1280, 1024, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_BADMODE);
     EXPECT_EQ(storedCurrent(), Stored("800,600", "32"));
 
     // What was stored is the mode of the next start, also from the file.
     store.reset();
     store = std::make_unique<RegStore>(dir.filePath("system.reg"));
     SimulatedDisplay restarted(*store);
-    EXPECT_EQ(current(restarted), Mode(800, 600, 32));
+    DisplaySettings restartedSettings(restarted);
+    EXPECT_EQ(current(restartedSettings), Mode(800, 600, 32));
 }
 
 TEST_F(SimulatedDisplayTest, ScriptedResultsAnswerInTurn) {
     addStandardDriver();
-    SimulatedDisplay display(*store);
+    ScriptedDisplay display(*store);
+    DisplaySettings settings(display);
     display.scriptedResults = {DISP_CHANGE_FAILED, DISP_CHANGE_SUCCESSFUL, DISP_CHANGE_RESTART,
                                DISP_CHANGE_SUCCESSFUL};
 
     // A scripted failure changes nothing, even for a listed mode.
-    EXPECT_EQ(change(display, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_FAILED);
-    EXPECT_EQ(current(display), Mode(1024, 768, 16));
+    EXPECT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_FAILED);
+    EXPECT_EQ(current(settings), Mode(1024, 768, 16));
     EXPECT_EQ(storedCurrent(), Stored());
     // A scripted success switches, even to a mode the driver does not list.
-    EXPECT_EQ(change(display, 1280, 1024, 24), DISP_CHANGE_SUCCESSFUL);
-    EXPECT_EQ(current(display), Mode(1280, 1024, 24));
-    EXPECT_EQ(change(display, 640, 480, 16), DISP_CHANGE_RESTART);
-    EXPECT_EQ(current(display), Mode(1280, 1024, 24));
-    EXPECT_EQ(change(display, 640, 480, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(change(settings, 1280, 1024, 24), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(current(settings), Mode(1280, 1024, 24));
+    EXPECT_EQ(change(settings, 640, 480, 16), DISP_CHANGE_RESTART);
+    EXPECT_EQ(current(settings), Mode(1280, 1024, 24));
+    EXPECT_EQ(change(settings, 640, 480, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(storedCurrent(), Stored("640,480", "32"));
     // Script used up: the listed modes decide again.
     EXPECT_TRUE(display.scriptedResults.empty());
-    EXPECT_EQ(change(display, 1280, 1024, 24), DISP_CHANGE_BADMODE);
+    EXPECT_EQ(change(settings, 1280, 1024, 24), DISP_CHANGE_BADMODE);
 
     const std::vector<std::tuple<DWORD, DWORD, DWORD, DWORD, LONG>> expected = {
         {800, 600, 32, CDS_UPDATEREGISTRY, DISP_CHANGE_FAILED},
@@ -315,20 +333,23 @@ TEST_F(SimulatedDisplayTest, ScriptedResultsAnswerInTurn) {
     ASSERT_EQ(display.changes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        const SimulatedDisplay::Change& c = display.changes[i];
+        const ScriptedDisplay::Change& c = display.changes[i];
         EXPECT_EQ(std::make_tuple(c.width, c.height, c.depth, c.flags, c.result), expected[i]);
         EXPECT_EQ(c.fields, kSizeFields);
     }
 }
 
-TEST_F(SimulatedDisplayTest, ChangeLogKeepsTheRecordAsPassed) {
+// The record's left-out fields are filled in before the backend sees it: the
+// backend gets a whole mode, and no rate.
+TEST_F(SimulatedDisplayTest, TheBackendGetsTheRecordWithLeftOutFieldsFilledIn) {
     addStandardDriver();
-    SimulatedDisplay display(*store);
-    EXPECT_EQ(change(display, 800, 600, 7, 0, DM_PELSWIDTH | DM_PELSHEIGHT), DISP_CHANGE_BADMODE);
+    ScriptedDisplay display(*store);
+    DisplaySettings settings(display);
+    EXPECT_EQ(change(settings, 800, 600, 7, 0, DM_PELSWIDTH | DM_PELSHEIGHT), DISP_CHANGE_BADMODE);
     ASSERT_EQ(display.changes.size(), 1u);
-    const SimulatedDisplay::Change& c = display.changes[0];
+    const ScriptedDisplay::Change& c = display.changes[0];
     EXPECT_EQ(std::make_tuple(c.width, c.height, c.depth, c.fields),
-              std::make_tuple(800u, 600u, 7u, DM_PELSWIDTH | DM_PELSHEIGHT));
+              std::make_tuple(800u, 600u, 16u, kSizeFields));
 }
 
 TEST_F(SimulatedDisplayTest, RefusedStoreWriteAnswersNotUpdatedButKeepsTheMode) {
@@ -341,10 +362,11 @@ TEST_F(SimulatedDisplayTest, RefusedStoreWriteAnswersNotUpdatedButKeepsTheMode) 
     store = std::make_unique<RegStore>(dir.filePath("system.reg"));
     ASSERT_FALSE(store->loadError().isEmpty());
 
-    SimulatedDisplay display(*store);
+    ScriptedDisplay display(*store);
+    DisplaySettings settings(display);
     display.scriptedResults = {DISP_CHANGE_SUCCESSFUL};
-    EXPECT_EQ(change(display, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_NOTUPDATED);
-    EXPECT_EQ(current(display), Mode(800, 600, 32));
+    EXPECT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_NOTUPDATED);
+    EXPECT_EQ(current(settings), Mode(800, 600, 32));
     ASSERT_EQ(display.changes.size(), 1u);
     EXPECT_EQ(display.changes[0].result, DISP_CHANGE_NOTUPDATED);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/default_machine.h"
+#include "platform/display_settings.h"
 #include "platform/display_sim.h"
 #include "platform/registry.h"
 #include "tests/platform/edid_blob.h"
@@ -91,8 +92,9 @@ class XRandRDisplayTest : public ::testing::Test {
         store = std::make_unique<RegStore>(dir.filePath("system.reg"));
         // No stored mode, whatever the built-in default machine holds.
         TRegistry(*store, HKEY_CURRENT_CONFIG).DeleteKey("\\Display");
-        display = XRandRDisplay::open(*store, server.name.toLocal8Bit().constData());
-        ASSERT_NE(display, nullptr) << "no RandR 1.2 on " << server.name.toStdString();
+        backend = XRandRDisplay::open(*store, server.name.toLocal8Bit().constData());
+        ASSERT_NE(backend, nullptr) << "no RandR 1.2 on " << server.name.toStdString();
+        display = std::make_unique<DisplaySettings>(*backend);
     }
     void TearDown() override {
         // Leave the server in its start mode for the next test.
@@ -116,7 +118,8 @@ class XRandRDisplayTest : public ::testing::Test {
 
     QTemporaryDir dir;
     std::unique_ptr<RegStore> store;
-    std::unique_ptr<XRandRDisplay> display;
+    std::unique_ptr<XRandRDisplay> backend;
+    std::unique_ptr<DisplaySettings> display;  // the calls the program makes
 };
 
 TEST_F(XRandRDisplayTest, ListsTheOutputModesAtTheScreenDepth) {
@@ -355,7 +358,8 @@ TEST_F(XRandRDisplayTest, RefusedStoreWriteAnswersNotUpdatedButKeepsTheMode) {
     m.dmPelsWidth = 640;
     m.dmPelsHeight = 480;
     m.dmBitsPerPel = 32;
-    EXPECT_EQ(other->ChangeDisplaySettingsA(&m, CDS_UPDATEREGISTRY), DISP_CHANGE_NOTUPDATED);
+    DisplaySettings settings(*other);
+    EXPECT_EQ(settings.ChangeDisplaySettingsA(&m, CDS_UPDATEREGISTRY), DISP_CHANGE_NOTUPDATED);
     EXPECT_EQ(server().outputMode, "640x480");
 }
 
@@ -396,16 +400,17 @@ TEST(XRandRFactory, UsesXRandRWhenQtDrawsThroughX) {
         RegStore store(dir.filePath("system.reg"));
         auto chosen = makeDisplay(store);
         ASSERT_NE(dynamic_cast<XRandRDisplay*>(chosen.get()), nullptr);
+        DisplaySettings settings(*chosen);
         DEVMODE m;
-        EXPECT_NE(chosen->EnumDisplaySettingsA(nullptr, 0, &m), 0);
-        HDC dc = chosen->GetDC(nullptr);
+        EXPECT_NE(settings.EnumDisplaySettingsA(nullptr, 0, &m), 0);
+        HDC dc = settings.GetDC(nullptr);
         const QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(chosen->GetDeviceCaps(dc, LOGPIXELSX),
+        EXPECT_EQ(settings.GetDeviceCaps(dc, LOGPIXELSX),
                   int(std::lround(screen->logicalDotsPerInchX())));
-        EXPECT_EQ(chosen->GetDeviceCaps(dc, LOGPIXELSY),
+        EXPECT_EQ(settings.GetDeviceCaps(dc, LOGPIXELSY),
                   int(std::lround(screen->logicalDotsPerInchY())));
-        chosen->ReleaseDC(nullptr, dc);
+        settings.ReleaseDC(nullptr, dc);
         return;
     }
     Server& server = Server::get();

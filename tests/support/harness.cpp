@@ -114,7 +114,7 @@ void Harness::start() {
     if (withManual && !QFile::exists(file("Kelvane.rtf")))
         writeFile("Kelvane.rtf", "{\\rtf1\\ansi Kelvane manual\\par}");
     store = std::make_unique<RegStore>(file("system.reg"));
-    display = std::make_unique<SimulatedDisplay>(*store);
+    display = std::make_unique<ScriptedDisplay>(*store);
     svc = std::make_unique<Services>(Services{
         *store, *display, shell, dialogs, exePath.isEmpty() ? file("kelvane") : exePath, dir()});
     program = startProgram(*svc);

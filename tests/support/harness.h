@@ -1,6 +1,7 @@
 #pragma once
 // A started program on a real registry file in a temp folder, the simulated
-// display, a recording shell, and dialogs answered from a script.
+// display with scripted answers, a recording shell, and dialogs answered from
+// a script.
 #include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,9 +13,9 @@
 #include "app/kelvane.h"
 #include "app/services.h"
 #include "app/startup.h"
-#include "platform/display_sim.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "tests/support/scripted_display.h"
 #include "ui/dialogs.h"
 
 struct SeenDialog {
@@ -95,7 +96,7 @@ class Harness {
 
     QTemporaryDir tmp;
     std::unique_ptr<RegStore> store;
-    std::unique_ptr<SimulatedDisplay> display;
+    std::unique_ptr<ScriptedDisplay> display;
     RecordingShell shell;
     Dialogs dialogs;
     DialogScript script{dialogs};

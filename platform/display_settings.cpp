@@ -1,0 +1,115 @@
+#include "platform/display_settings.h"
+
+namespace {
+
+constexpr DWORD kSizeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+
+}  // namespace
+
+LONG changeResultCode(ApplyResult result) {
+    switch (result) {
+        case ApplyResult::Applied:
+            return DISP_CHANGE_SUCCESSFUL;
+        case ApplyResult::NotStored:
+            return DISP_CHANGE_NOTUPDATED;
+        case ApplyResult::NeedsRestart:
+            return DISP_CHANGE_RESTART;
+        case ApplyResult::Failed:
+            return DISP_CHANGE_FAILED;
+        case ApplyResult::Unsupported:
+            return DISP_CHANGE_BADMODE;
+        case ApplyResult::BadRequest:
+            return DISP_CHANGE_BADFLAGS;
+        case ApplyResult::Unknown:
+            break;
+    }
+    return kUnnamedChangeResult;
+}
+
+QString changeResultText(LONG code) {
+    switch (code) {
+        case DISP_CHANGE_SUCCESSFUL:
+            return {};
+        case DISP_CHANGE_RESTART:
+            return QStringLiteral(
+                "The computer must be restarted in order for the graphics mode to work");
+        case DISP_CHANGE_FAILED:
+            return QStringLiteral("The display driver failed the specified graphics mode");
+        case DISP_CHANGE_BADMODE:
+            return QStringLiteral("The graphics mode is not supported");
+        case DISP_CHANGE_NOTUPDATED:
+            return QStringLiteral("Unable to write settings to the registry");
+        case DISP_CHANGE_BADFLAGS:
+            return QStringLiteral("An invalid set of flags was passed");
+        default:
+            return QStringLiteral("Unknown return code!");
+    }
+}
+
+DisplaySettings::DisplaySettings(DisplayBackend& backend) : backend_(backend) {}
+
+BOOL DisplaySettings::EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) {
+    if (device || !mode) return 0;
+    // Mode 0 starts an enumeration: read afresh so that modes added or taken
+    // away since the last one are seen.
+    if (modeNum == 0) enumerated_ = backend_.modes();
+    if (modeNum >= enumerated_.size()) return 0;
+    const DisplayMode& m = enumerated_[modeNum];
+    mode->dmFields = kSizeFields | (m.rate ? DM_DISPLAYFREQUENCY : 0);
+    mode->dmPelsWidth = m.width;
+    mode->dmPelsHeight = m.height;
+    mode->dmBitsPerPel = m.depth;
+    mode->dmDisplayFrequency = m.rate;
+    return 1;
+}
+
+LONG DisplaySettings::ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) {
+    if (!mode) return DISP_CHANGE_BADMODE;
+    if (flags & ~CDS_UPDATEREGISTRY) return DISP_CHANGE_BADFLAGS;
+    DisplayMode wanted{mode->dmPelsWidth, mode->dmPelsHeight, mode->dmBitsPerPel, 0};
+    if ((mode->dmFields & kSizeFields) != kSizeFields) {
+        const DisplayMode now = backend_.screen().mode;
+        if (!(mode->dmFields & DM_PELSWIDTH)) wanted.width = now.width;
+        if (!(mode->dmFields & DM_PELSHEIGHT)) wanted.height = now.height;
+        if (!(mode->dmFields & DM_BITSPERPEL)) wanted.depth = now.depth;
+    }
+    return changeResultCode(backend_.apply(wanted, flags & CDS_UPDATEREGISTRY));
+}
+
+int DisplaySettings::GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXSCREEN:
+            return static_cast<int>(backend_.screen().mode.width);
+        case SM_CYSCREEN:
+            return static_cast<int>(backend_.screen().mode.height);
+        default:
+            return 0;
+    }
+}
+
+HDC DisplaySettings::GetDC(HWND) {
+    ++open_;
+    return &open_;
+}
+
+int DisplaySettings::ReleaseDC(HWND, HDC dc) {
+    if (dc != &open_ || open_ == 0) return 0;
+    --open_;
+    return 1;
+}
+
+int DisplaySettings::GetDeviceCaps(HDC dc, int index) {
+    if (dc != &open_) return 0;
+    switch (index) {
+        case BITSPIXEL:
+            return static_cast<int>(backend_.screen().mode.depth);
+        case PLANES:
+            return backend_.screen().planes;
+        case LOGPIXELSX:
+            return backend_.screen().dpiX;
+        case LOGPIXELSY:
+            return backend_.screen().dpiY;
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The display-settings calls the mode and monitor pages were written
+// against, kept in one place over whichever backend drives the screen: modes
+// listed by number, changes answered with DISP_CHANGE_* codes, and the
+// screen's capabilities read through a device context.
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "platform/display_backend.h"
+
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using BOOL = int;
+
+inline constexpr DWORD DM_BITSPERPEL = 0x00040000;
+inline constexpr DWORD DM_PELSWIDTH = 0x00080000;
+inline constexpr DWORD DM_PELSHEIGHT = 0x00100000;
+inline constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
+
+inline constexpr DWORD CDS_UPDATEREGISTRY = 1;
+
+inline constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+inline constexpr LONG DISP_CHANGE_RESTART = 1;
+inline constexpr LONG DISP_CHANGE_FAILED = -1;
+inline constexpr LONG DISP_CHANGE_BADMODE = -2;
+inline constexpr LONG DISP_CHANGE_NOTUPDATED = -3;
+inline constexpr LONG DISP_CHANGE_BADFLAGS = -4;
+// What a backend's unnamed answer becomes: no code of the table.
+inline constexpr LONG kUnnamedChangeResult = INT32_MIN;
+
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+
+struct DEVMODE {
+    DWORD dmFields = 0;
+    DWORD dmPelsWidth = 0;
+    DWORD dmPelsHeight = 0;
+    DWORD dmBitsPerPel = 0;
+    DWORD dmDisplayFrequency = 0;
+};
+
+using HDC = void*;
+using HWND = void*;
+
+// The code a change answers for a backend's result.
+LONG changeResultCode(ApplyResult result);
+// The words shown for a code; empty for DISP_CHANGE_SUCCESSFUL.
+QString changeResultText(LONG code);
+
+class DisplaySettings {
+  public:
+    // Not explicit: the program's services are built straight from a backend.
+    DisplaySettings(DisplayBackend& backend);  // NOLINT(google-explicit-constructor)
+
+    // Non-zero while modeNum names a mode of the list read when mode 0 was
+    // asked for; device must be null (the screen the program runs on).
+    BOOL EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode);
+    // Fields that dmFields leaves out keep their current values; the rate is
+    // the backend's choice. Flags other than 0 and CDS_UPDATEREGISTRY answer
+    // DISP_CHANGE_BADFLAGS, a null record DISP_CHANGE_BADMODE; neither
+    // reaches the backend.
+    LONG ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags);
+    int GetSystemMetrics(int index);
+    HDC GetDC(HWND window);
+    int ReleaseDC(HWND window, HDC dc);
+    // Each query reads the screen afresh; an error of the backend passes.
+    int GetDeviceCaps(HDC dc, int index);
+
+    // Contexts handed out and not yet released.
+    int openContexts() const { return open_; }
+
+  private:
+    DisplayBackend& backend_;
+    std::vector<DisplayMode> enumerated_;
+    int open_ = 0;
+};
+
+// A screen context released on every way out of the scope.
+class ScreenContext {
+  public:
+    explicit ScreenContext(DisplaySettings& display)
+        : display_(display), dc_(display.GetDC(nullptr)) {}
+    ~ScreenContext() {
+        if (dc_) display_.ReleaseDC(nullptr, dc_);
+    }
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+    int caps(int index) { return display_.GetDeviceCaps(dc_, index); }
+
+  private:
+    DisplaySettings& display_;
+    HDC dc_;
+};

@@ -1,0 +1,124 @@
+// The display-settings calls over a backend: result codes and their words,
+// the numbered enumeration, and what never reaches the backend.
+#include "platform/display_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A backend that lists what the test gives it and notes what it is asked.
+class ListBackend : public DisplayBackend {
+  public:
+    std::vector<DisplayMode> listed;
+    ScreenState now{{1024, 768, 16, 60}, 1, 96, 96};
+    ApplyResult answer = ApplyResult::Applied;
+    std::vector<std::pair<DisplayMode, bool>> applied;
+    int listings = 0;
+
+    std::vector<DisplayMode> modes() override {
+        ++listings;
+        return listed;
+    }
+    ScreenState screen() override { return now; }
+    ApplyResult apply(const DisplayMode& mode, bool makeDefault) override {
+        applied.emplace_back(mode, makeDefault);
+        return answer;
+    }
+};
+
+TEST(DisplaySettings, EachBackendResultHasItsCodeAndWords) {
+    const std::tuple<ApplyResult, LONG, QString> cases[] = {
+        {ApplyResult::Applied, DISP_CHANGE_SUCCESSFUL, ""},
+        {ApplyResult::NeedsRestart, DISP_CHANGE_RESTART,
+         "The computer must be restarted in order for the graphics mode to work"},
+        {ApplyResult::Failed, DISP_CHANGE_FAILED,
+         "The display driver failed the specified graphics mode"},
+        {ApplyResult::Unsupported, DISP_CHANGE_BADMODE, "The graphics mode is not supported"},
+        {ApplyResult::NotStored, DISP_CHANGE_NOTUPDATED,
+         "Unable to write settings to the registry"},
+        {ApplyResult::BadRequest, DISP_CHANGE_BADFLAGS, "An invalid set of flags was passed"},
+        {ApplyResult::Unknown, kUnnamedChangeResult, "Unknown return code!"},
+    };
+    ListBackend backend;
+    DisplaySettings settings(backend);
+    for (const auto& [result, code, text] : cases) {
+        SCOPED_TRACE(code);
+        backend.answer = result;
+        DEVMODE m{DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, 800, 600, 32, 0};
+        EXPECT_EQ(settings.ChangeDisplaySettingsA(&m, 0), code);
+        EXPECT_EQ(changeResultText(code), text);
+    }
+    for (LONG other : {2, -5, INT32_MAX})
+        EXPECT_EQ(changeResultText(other), "Unknown return code!");
+}
+
+TEST(DisplaySettings, NumbersCountInTheListReadAtModeZero) {
+    ListBackend backend;
+    backend.listed = {{640, 480, 8, 60}, {800, 600, 16, 0}};
+    DisplaySettings settings(backend);
+    DEVMODE m;
+    // Nothing is listed before an enumeration starts.
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 1, &m), 0);
+    ASSERT_NE(settings.EnumDisplaySettingsA(nullptr, 0, &m), 0);
+    EXPECT_EQ(std::tuple(m.dmPelsWidth, m.dmPelsHeight, m.dmBitsPerPel, m.dmDisplayFrequency),
+              std::tuple(640u, 480u, 8u, 60u));
+    EXPECT_EQ(m.dmFields, DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY);
+    // A change of the backend's list shows at the next mode 0 only.
+    backend.listed = {{1280, 1024, 32, 0}};
+    ASSERT_NE(settings.EnumDisplaySettingsA(nullptr, 1, &m), 0);
+    EXPECT_EQ(std::tuple(m.dmPelsWidth, m.dmFields),
+              std::tuple(800u, DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL));
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 2, &m), 0);
+    EXPECT_EQ(backend.listings, 1);
+    ASSERT_NE(settings.EnumDisplaySettingsA(nullptr, 0, &m), 0);
+    EXPECT_EQ(m.dmPelsWidth, 1280u);
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 1, &m), 0);
+    EXPECT_EQ(settings.EnumDisplaySettingsA("\\\\.\\DISPLAY2", 0, &m), 0);
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 0, nullptr), 0);
+}
+
+TEST(DisplaySettings, BadFlagsAndNoRecordNeverReachTheBackend) {
+    ListBackend backend;
+    DisplaySettings settings(backend);
+    DEVMODE m{DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, 800, 600, 32, 0};
+    EXPECT_EQ(settings.ChangeDisplaySettingsA(&m, 2), DISP_CHANGE_BADFLAGS);
+    EXPECT_EQ(settings.ChangeDisplaySettingsA(&m, CDS_UPDATEREGISTRY | 4), DISP_CHANGE_BADFLAGS);
+    EXPECT_EQ(settings.ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_BADMODE);
+    EXPECT_TRUE(backend.applied.empty());
+    // The flag becomes the backend's "make it the default"; a rate is never asked for.
+    m.dmDisplayFrequency = 85;
+    EXPECT_EQ(settings.ChangeDisplaySettingsA(&m, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(settings.ChangeDisplaySettingsA(&m, 0), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(backend.applied.size(), 2u);
+    EXPECT_EQ(backend.applied[0], std::pair(DisplayMode{800, 600, 32, 0}, true));
+    EXPECT_EQ(backend.applied[1], std::pair(DisplayMode{800, 600, 32, 0}, false));
+}
+
+TEST(DisplaySettings, ContextsAndCapsOfTheScreenNow) {
+    ListBackend backend;
+    backend.now = {{1280, 1024, 8, 0}, 4, 120, 72};
+    DisplaySettings settings(backend);
+    HDC dc = settings.GetDC(nullptr);
+    EXPECT_EQ(settings.GetDeviceCaps(dc, BITSPIXEL) * settings.GetDeviceCaps(dc, PLANES), 32);
+    EXPECT_EQ(
+        std::pair(settings.GetDeviceCaps(dc, LOGPIXELSX), settings.GetDeviceCaps(dc, LOGPIXELSY)),
+        std::pair(120, 72));
+    EXPECT_EQ(settings.GetDeviceCaps(nullptr, BITSPIXEL), 0);
+    EXPECT_EQ(
+        std::pair(settings.GetSystemMetrics(SM_CXSCREEN), settings.GetSystemMetrics(SM_CYSCREEN)),
+        std::pair(1280, 1024));
+    {
+        ScreenContext guard(settings);
+        EXPECT_EQ(settings.openContexts(), 2);
+    }
+    EXPECT_EQ(settings.openContexts(), 1);
+    EXPECT_EQ(settings.ReleaseDC(nullptr, dc), 1);
+    EXPECT_EQ(settings.ReleaseDC(nullptr, dc), 0);
+    EXPECT_EQ(settings.openContexts(), 0);
+}
+
+}  // namespace
