@@ -88,6 +88,7 @@ int DisplaySettings::GetSystemMetrics(int index) {
 }
 
 HDC DisplaySettings::GetDC(HWND) {
+    opened_ = backend_.screen();
     ++open_;
     return &open_;
 }
@@ -102,13 +103,13 @@ int DisplaySettings::GetDeviceCaps(HDC dc, int index) {
     if (dc != &open_) return 0;
     switch (index) {
         case BITSPIXEL:
-            return static_cast<int>(backend_.screen().mode.depth);
+            return static_cast<int>(opened_.mode.depth);
         case PLANES:
-            return backend_.screen().planes;
+            return opened_.planes;
         case LOGPIXELSX:
-            return backend_.screen().dpiX;
+            return opened_.dpiX;
         case LOGPIXELSY:
-            return backend_.screen().dpiY;
+            return opened_.dpiY;
         default:
             return 0;
     }

@@ -67,9 +67,11 @@ class DisplaySettings {
     // reaches the backend.
     LONG ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags);
     int GetSystemMetrics(int index);
+    // Reads the screen once: each read may be a round trip to the server.
+    // An error of the backend passes, and no context is opened.
     HDC GetDC(HWND window);
     int ReleaseDC(HWND window, HDC dc);
-    // Each query reads the screen afresh; an error of the backend passes.
+    // Answers from the screen as it was when the last context was opened.
     int GetDeviceCaps(HDC dc, int index);
 
     // Contexts handed out and not yet released.
@@ -78,6 +80,7 @@ class DisplaySettings {
   private:
     DisplayBackend& backend_;
     std::vector<DisplayMode> enumerated_;
+    ScreenState opened_{};
     int open_ = 0;
 };
 

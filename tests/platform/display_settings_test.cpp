@@ -18,12 +18,16 @@ class ListBackend : public DisplayBackend {
     ApplyResult answer = ApplyResult::Applied;
     std::vector<std::pair<DisplayMode, bool>> applied;
     int listings = 0;
+    int screenReads = 0;
 
     std::vector<DisplayMode> modes() override {
         ++listings;
         return listed;
     }
-    ScreenState screen() override { return now; }
+    ScreenState screen() override {
+        ++screenReads;
+        return now;
+    }
     ApplyResult apply(const DisplayMode& mode, bool makeDefault) override {
         applied.emplace_back(mode, makeDefault);
         return answer;
@@ -119,6 +123,20 @@ TEST(DisplaySettings, ContextsAndCapsOfTheScreenNow) {
     EXPECT_EQ(settings.ReleaseDC(nullptr, dc), 1);
     EXPECT_EQ(settings.ReleaseDC(nullptr, dc), 0);
     EXPECT_EQ(settings.openContexts(), 0);
+}
+
+// On a real server each read of the screen is a round trip: a context reads
+// it once, and answers as the screen was when it was opened.
+TEST(DisplaySettings, AContextReadsTheScreenOnce) {
+    ListBackend backend;
+    DisplaySettings settings(backend);
+    ScreenContext guard(settings);
+    backend.now = {{800, 600, 32, 75}, 1, 72, 72};
+    EXPECT_EQ(guard.caps(BITSPIXEL), 16);
+    EXPECT_EQ(guard.caps(LOGPIXELSY), 96);
+    EXPECT_EQ(guard.caps(PLANES), 1);
+    EXPECT_EQ(backend.screenReads, 1);
+    EXPECT_EQ(settings.GetSystemMetrics(SM_CXSCREEN), 800);
 }
 
 }  // namespace
