@@ -175,6 +175,51 @@ TEST(FormatCheckScript, NamesUnformattedTrackedFilesAndFixesThem) {
     EXPECT_EQ(untracked.readAll(), bad) << "an untracked file is left alone";
 }
 
+// layers-check.sh in a small repository of its own: an include of a folder
+// above the file's layer is named, one at or below it is not.
+TEST(LayersCheckScript, NamesIncludesOfHigherLayersOnly) {
+    if (QStandardPaths::findExecutable("git").isEmpty())
+        GTEST_SKIP() << "git is missing (scripts/deps.sh installs it)";
+    QTemporaryDir repo;
+    ASSERT_TRUE(repo.isValid());
+    const QString top = repo.path();
+    for (const char* folder : {"scripts", "platform", "drivers", "ui", "app"})
+        ASSERT_TRUE(QDir(top).mkpath(folder));
+    ASSERT_TRUE(
+        QFile::copy(kSource + "/scripts/layers-check.sh", top + "/scripts/layers-check.sh"));
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(top + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("platform/store.h", "#pragma once\n#include <QString>\n");
+    write("drivers/table.cpp", "#include \"drivers/table.h\"\n#include \"platform/store.h\"\n");
+    write("drivers/table.h", "#pragma once\n#include \"platform/store.h\"\n");
+    write("ui/view.cpp", "#include \"drivers/table.h\"\n  #  include \"ui/view.h\"\n");
+    write("ui/view.h", "#pragma once\n");
+    write("app/main.cpp", "#include \"ui/view.h\"\n#include \"drivers/table.h\"\n");
+    auto git = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(top);
+        p.start("git", args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    git({"init", "-q"});
+    git({"add", "."});
+    const QString script = top + "/scripts/layers-check.sh";
+    Outcome r = runSh({script});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+
+    write("platform/store.h", "#pragma once\n#include \"drivers/table.h\"\n");
+    write("drivers/table.cpp", "#include \"drivers/table.h\"\n# include \"app/main.h\"\n");
+    r = runSh({script});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.trimmed().split('\n'),
+              QStringList({"platform/store.h includes drivers/, above its layer",
+                           "drivers/table.cpp includes app/, above its layer"}));
+}
+
 TEST(XorgStartScript, RefusesBadArgumentsWithStatus2) {
     QTemporaryDir logs;
     ASSERT_TRUE(logs.isValid());
