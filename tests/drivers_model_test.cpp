@@ -11,6 +11,7 @@
 #include "drivers/rate_table.h"
 #include "platform/registry.h"
 #include "tests/drivers_fixture.h"
+#include "tests/support/store_reading.h"
 
 namespace {
 
@@ -34,14 +35,9 @@ struct Fixture {
         table = std::make_unique<DriverRateTable>(*store);
     }
     QString value(const QString& key, const QString& name) {
-        TRegistry reg(*store);
-        if (!reg.OpenKey(key, false)) return QStringLiteral("<no key>");
-        return reg.ReadString(name);
+        return storedValue(*store, key, name);
     }
-    QByteArray file() {
-        QFile f(dir.filePath("system.reg"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray file() { return fileBytes(dir.filePath("system.reg")); }
     QTemporaryDir dir;
     std::unique_ptr<RegStore> store;
     std::unique_ptr<DriverRateTable> table;

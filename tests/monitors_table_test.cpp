@@ -10,6 +10,7 @@
 
 #include "monitors/monitor_table.h"
 #include "platform/registry.h"
+#include "tests/support/store_reading.h"
 
 namespace {
 
@@ -31,14 +32,9 @@ struct Fixture {
         table->discover();
     }
     QString value(const QString& key, const QString& name) {
-        TRegistry reg(*store);
-        if (!reg.OpenKey(kKey + key, false)) return QStringLiteral("<no key>");
-        return reg.ReadString(name);
+        return storedValue(*store, kKey + key, name);
     }
-    QByteArray file() {
-        QFile f(dir.filePath("system.reg"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray file() { return fileBytes(dir.filePath("system.reg")); }
     QTemporaryDir dir;
     std::unique_ptr<RegStore> store;
     std::unique_ptr<MonitorTable> table;

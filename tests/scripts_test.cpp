@@ -53,6 +53,15 @@ void writeExecutable(const QString& path, const QByteArray& text) {
     f.setPermissions(f.permissions() | QFile::ExeOwner);
 }
 
+// Runs git in a test's own repository; a failure fails the test.
+void runGit(const QString& repo, const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(repo);
+    p.start("git", args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 // Every shell script of the project, by path relative to the source folder.
 QStringList shellScripts() {
     QStringList scripts;
@@ -149,13 +158,7 @@ TEST(FormatCheckScript, NamesUnformattedTrackedFilesAndFixesThem) {
     write("src/good.cpp", good);
     write("src/bad.h", bad);
     write("src/untracked.cpp", bad);
-    auto git = [&](const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(top);
-        p.start("git", args);
-        ASSERT_TRUE(p.waitForFinished(30000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    };
+    auto git = [&](const QStringList& args) { runGit(top, args); };
     git({"init", "-q"});
     git({"add", ".clang-format", "scripts", "src/good.cpp", "src/bad.h"});
 
@@ -198,13 +201,7 @@ TEST(LayersCheckScript, NamesIncludesOfHigherLayersOnly) {
     write("ui/view.cpp", "#include \"drivers/table.h\"\n  #  include \"ui/view.h\"\n");
     write("ui/view.h", "#pragma once\n");
     write("app/main.cpp", "#include \"ui/view.h\"\n#include \"drivers/table.h\"\n");
-    auto git = [&](const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(top);
-        p.start("git", args);
-        ASSERT_TRUE(p.waitForFinished(30000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    };
+    auto git = [&](const QStringList& args) { runGit(top, args); };
     git({"init", "-q"});
     git({"add", "."});
     const QString script = top + "/scripts/layers-check.sh";
