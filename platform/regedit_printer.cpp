@@ -119,9 +119,10 @@ std::string regeditPrint(const RegTree& tree, const RegFormat& format) {
             if (it != before.end())
                 for (const RegExtra* e : it->second) extra(e);
         }
-        if (!n->listed && !n->firstValue && n->firstChild) return;
+        const RegValue* first = tree.firstValue(n);
+        if (!n->listed && !first && n->firstChild) return;
         regeditAppendKey(out, path, false, nl);
-        for (const RegValue* v = n->firstValue; v; v = v->next) regeditAppendValue(out, *v, nl);
+        for (const RegValue* v = first; v; v = v->next) regeditAppendValue(out, *v, nl);
         out.append(nl);
     };
     struct Frame {

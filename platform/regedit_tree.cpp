@@ -145,38 +145,61 @@ void RegTree::removeChild(RegNode* parent, RegNode* child) {
         RegNode* n = stack.back();
         stack.pop_back();
         garbage_ += n->name.size() * 2 + 8;
-        for (const RegValue* v = n->firstValue; v; v = v->next)
-            garbage_ += v->name.size() + v->data.size() + 6;
+        useValues(n);
+        if (n->values)
+            for (const RegValue* v = n->values->first; v; v = v->next)
+                garbage_ += v->name.size() + v->data.size() + 6;
         for (RegNode* c = n->firstChild; c; c = c->next) stack.push_back(c);
         n->firstChild = n->lastChild = n->next = nullptr;
-        n->firstValue = n->lastValue = nullptr;
-        n->childCount = n->valueCount = 0;
+        n->childCount = 0;
         n->childIndex.reset();
-        n->valueIndex.reset();
+        if (n->values) *n->values = RegValues{};
         n->parent = nullptr;
     }
 }
 
-RegValue* RegTree::findValue(const RegNode* key, std::string_view name, size_t& hash) const {
-    if (key->valueCount > kIndexFrom) {
-        if (!key->valueIndex) {
-            auto* k = const_cast<RegNode*>(key);
-            k->valueIndex = std::make_unique<NameIndex<RegValue>>();
-            k->valueIndex->reserve(k->valueCount);
-            for (RegValue* v = k->firstValue; v; v = v->next)
-                k->valueIndex->insert(foldHash(v->name), v);
+void RegTree::useValues(RegNode* key) {
+    if (!key->lazy) return;
+    const std::string_view lines(key->lazy, key->lazySize);
+    key->lazy = nullptr;
+    key->lazySize = 0;
+    regeditApplyValueLines(*this, key, lines);
+}
+
+RegValues& RegTree::valuesOf(RegNode* key) {
+    useValues(key);
+    if (!key->values) key->values = valueLists_.make();
+    return *key->values;
+}
+
+RegValue* RegTree::findValue(RegNode* key, std::string_view name, size_t& hash) {
+    useValues(key);
+    RegValues* vs = key->values;
+    if (!vs) return nullptr;
+    if (vs->count > kIndexFrom) {
+        if (!vs->index) {
+            vs->index = std::make_unique<NameIndex<RegValue>>();
+            vs->index->reserve(vs->count);
+            for (RegValue* v = vs->first; v; v = v->next) vs->index->insert(foldHash(v->name), v);
         }
         hash = foldHash(name);
-        return key->valueIndex->find(name, hash, unicode_);
+        return vs->index->find(name, hash, unicode_);
     }
-    for (RegValue* v = key->firstValue; v; v = v->next)
+    for (RegValue* v = vs->first; v; v = v->next)
         if (sameName(v->name, name)) return v;
     return nullptr;
 }
 
 const RegValue* RegTree::value(const RegNode* key, std::string_view name) const {
     size_t hash;
-    return findValue(key, name, hash);
+    // Taking in the key's lines or building an index changes no contents.
+    return const_cast<RegTree*>(this)->findValue(const_cast<RegNode*>(key), name, hash);
+}
+
+const RegValue* RegTree::firstValue(const RegNode* key) const {
+    auto* k = const_cast<RegNode*>(key);
+    const_cast<RegTree*>(this)->useValues(k);
+    return k->values ? k->values->first : nullptr;
 }
 
 void RegTree::setValue(RegNode* key, std::string_view name, std::string_view data, bool text) {
@@ -187,29 +210,33 @@ void RegTree::setValue(RegNode* key, std::string_view name, std::string_view dat
         v->text = text;
         return;
     }
+    RegValues& vs = valuesOf(key);
     RegValue* v = values_.make();
     v->name = name;
     v->data = data;
     v->text = text;
-    if (key->lastValue)
-        key->lastValue->next = v;
+    if (vs.last)
+        vs.last->next = v;
     else
-        key->firstValue = v;
-    key->lastValue = v;
-    ++key->valueCount;
-    if (key->valueIndex) key->valueIndex->insert(hash, v);
+        vs.first = v;
+    vs.last = v;
+    ++vs.count;
+    if (vs.index) vs.index->insert(hash, v);
 }
 
 bool RegTree::removeValue(RegNode* key, std::string_view name) {
+    useValues(key);
+    RegValues* vs = key->values;
+    if (!vs) return false;
     RegValue* prev = nullptr;
-    RegValue* v = key->firstValue;
+    RegValue* v = vs->first;
     for (; v && !sameName(v->name, name); v = v->next) prev = v;
     if (!v) return false;
     garbage_ += v->name.size() + v->data.size() + 6;
-    (prev ? prev->next : key->firstValue) = v->next;
-    if (key->lastValue == v) key->lastValue = prev;
-    --key->valueCount;
-    key->valueIndex.reset();
+    (prev ? prev->next : vs->first) = v->next;
+    if (vs->last == v) vs->last = prev;
+    --vs->count;
+    vs->index.reset();
     return true;
 }
 

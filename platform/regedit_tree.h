@@ -3,7 +3,8 @@
 // case. Names and data are views into text that the tree owns (the file's
 // bytes as read, plus strings kept for later changes). Keys and values live
 // in a few large blocks and are chained in lists, so loading a large file
-// costs a handful of allocations instead of several per key.
+// costs a handful of allocations instead of several per key; a key's values
+// are taken from its lines only when first used.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -44,20 +45,31 @@ struct RegValue {
     RegValue* next = nullptr;  // the key's next value in stored order
 };
 
+// A key's values once they are in use: most keys of a large file are never
+// read, so they keep only the span of their value lines (see RegNode::lazy).
+struct RegValues {
+    RegValue* first = nullptr;  // in stored order
+    RegValue* last = nullptr;
+    uint32_t count = 0;
+    // Built once a lookup meets many values; dropped on removal.
+    std::unique_ptr<NameIndex<RegValue>> index;
+};
+
 struct RegNode {
     std::string_view name;  // as first written
     RegNode* parent = nullptr;
-    bool listed = false;  // has a key line of its own, not only as a parent
-    uint32_t childCount = 0;
-    uint32_t valueCount = 0;
     RegNode* firstChild = nullptr;  // children in stored order, chained by `next`
     RegNode* lastChild = nullptr;
     RegNode* next = nullptr;
-    RegValue* firstValue = nullptr;  // values in stored order
-    RegValue* lastValue = nullptr;
-    // Built once a lookup meets many children or values; dropped on removal.
+    // Built once a lookup meets many children; dropped on removal.
     std::unique_ptr<NameIndex<RegNode>> childIndex;
-    std::unique_ptr<NameIndex<RegValue>> valueIndex;
+    RegValues* values = nullptr;  // null: none in use yet
+    // The value lines of the key's one section as read (checked, not yet
+    // applied): they become `values` on first use. Tree text.
+    const char* lazy = nullptr;
+    uint32_t lazySize = 0;
+    uint32_t childCount : 31 = 0;
+    uint32_t listed : 1 = false;  // has a key line of its own, not only as a parent
 };
 
 // A line that carries no key or value but is kept through a rewrite: a
@@ -88,6 +100,12 @@ class RegPool {
     size_t nextBlock_ = 32;
 };
 
+class RegTree;
+
+// Applies value lines that the reader has already checked (tree text) to
+// `key`, in order, as reading them would have. Defined with the reader.
+void regeditApplyValueLines(RegTree& tree, RegNode* key, std::string_view lines);
+
 class RegTree {
   public:
     // `unicode`: names and texts are UTF-8 rather than code-page bytes, which
@@ -109,6 +127,14 @@ class RegTree {
     void removeChild(RegNode* parent, RegNode* child);
 
     const RegValue* value(const RegNode* key, std::string_view name) const;
+    // The key's first value in stored order (chained by `next`), or null.
+    const RegValue* firstValue(const RegNode* key) const;
+    // Whether the key holds values, used or not.
+    static bool hasValues(const RegNode* key) {
+        return key->lazy || (key->values && key->values->count);
+    }
+    // Applies the key's unread value lines, if any.
+    void useValues(RegNode* key);
     // Replaces the data of an existing value (keeping its name and place) or
     // appends a new one. Views must stay valid as long as the tree.
     void setValue(RegNode* key, std::string_view name, std::string_view data, bool text);
@@ -136,7 +162,8 @@ class RegTree {
     static constexpr uint32_t kIndexFrom = 8;
     // `hash` is set when the list has an index, for adding the name to it.
     RegNode* findChild(const RegNode* parent, std::string_view name, size_t& hash) const;
-    RegValue* findValue(const RegNode* key, std::string_view name, size_t& hash) const;
+    RegValue* findValue(RegNode* key, std::string_view name, size_t& hash);
+    RegValues& valuesOf(RegNode* key);
     bool unicode_ = false;
     size_t garbage_ = 0;
     std::vector<RegExtra> extras_;
@@ -144,6 +171,7 @@ class RegTree {
     RegNode top_;
     RegPool<RegNode> nodes_;
     RegPool<RegValue> values_;
+    RegPool<RegValues> valueLists_;
     std::deque<std::string> strings_;
     std::vector<std::unique_ptr<char[]>> buffers_;
 };

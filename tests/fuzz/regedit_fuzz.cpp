@@ -24,7 +24,7 @@ std::string dump(const RegTree& tree) {
         auto [n, depth] = stack.back();
         stack.pop_back();
         out.append(static_cast<size_t>(depth), ' ').append(n->name).push_back('\n');
-        for (const RegValue* v = n->firstValue; v; v = v->next) {
+        for (const RegValue* v = tree.firstValue(n); v; v = v->next) {
             out.append(static_cast<size_t>(depth), ' ').append("= ").append(v->name);
             out.append(v->text ? " text " : " data ");
             for (char c : v->data)

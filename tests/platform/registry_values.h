@@ -20,7 +20,7 @@ inline std::map<std::string, std::string> valuesOf(const std::string& bytes) {
     while (!stack.empty()) {
         auto [n, path] = stack.back();
         stack.pop_back();
-        for (const RegValue* v = n->firstValue; v; v = v->next) {
+        for (const RegValue* v = load.tree->firstValue(n); v; v = v->next) {
             std::string data;
             if (v->text) {
                 data = "text:" + regeditUnescape(v->data);
