@@ -229,7 +229,7 @@ class Parser {
     RegParseResult run() {
         line_ = cur_.line;
         commit();
-        enterSection(cur_.current);
+        enterSection(RegTree::live(cur_.current));
         State s = line_ == 0 ? State::Header : State::Line;
         while (s != State::Done) s = (this->*kHandlers[static_cast<size_t>(s)])();
         return result_;
@@ -351,6 +351,7 @@ class Parser {
             prevNodes_.push_back(n);
         }
         if (!created) tree_.addGarbage(body_.size() + 2);
+        if (created) n->madeByKeyLine = true;
         prevPath_ = path;
         n->listed = true;
         tree_.anchorExtras(n);

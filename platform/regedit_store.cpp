@@ -432,7 +432,7 @@ std::vector<std::string> RegStoreImpl::subkeys(const Path& key) const {
     std::vector<std::string> out;
     if (!error_.isEmpty()) return out;
     if (const RegNode* n = find(key))
-        for (const RegNode* c = n->firstChild; c; c = c->next) out.emplace_back(c->name);
+        for (const RegNode* c = tree().firstChild(n); c; c = c->next) out.emplace_back(c->name);
     return out;
 }
 

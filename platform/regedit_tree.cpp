@@ -92,6 +92,7 @@ template class NameIndex<RegNode>;
 template class NameIndex<RegValue>;
 
 RegNode* RegTree::findChild(const RegNode* parent, std::string_view name, size_t& hash) const {
+    if (parent->unmerged) const_cast<RegTree*>(this)->mergeChildren(const_cast<RegNode*>(parent));
     if (parent->childCount > kIndexFrom) {
         if (!parent->childIndex) {
             // Built on first use: small keys never need one.
@@ -114,9 +115,29 @@ RegNode* RegTree::child(const RegNode* parent, std::string_view name) const {
     return findChild(parent, name, hash);
 }
 
+const RegNode* RegTree::firstChild(const RegNode* parent) const {
+    if (parent->unmerged) const_cast<RegTree*>(this)->mergeChildren(const_cast<RegNode*>(parent));
+    return parent->firstChild;
+}
+
 RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& created) {
     size_t hash = 0;
-    RegNode* found = findChild(parent, name, hash);
+    // A key with tens of thousands of children (a device or class list) is
+    // mostly written once and never looked into: its names are compared
+    // only if a lookup comes.
+    const bool unchecked = parent->childCount > kIndexFrom && !parent->childIndex;
+    RegNode** recent = nullptr;
+    RegNode* found = nullptr;
+    if (unchecked) {
+        const size_t h = foldHash(name) ^ (reinterpret_cast<uintptr_t>(parent) >> 4);
+        recent = &recent_[(h ^ (h >> 17)) % recent_.size()];
+        // A node removed or merged since has another parent (or none).
+        if (*recent && (*recent)->parent == parent && !(*recent)->merged &&
+            sameName((*recent)->name, name))
+            found = *recent;
+    } else {
+        found = findChild(parent, name, hash);
+    }
     created = !found;
     if (found) return found;
     RegNode* n = nodes_.make();
@@ -128,8 +149,77 @@ RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& creat
         parent->firstChild = n;
     parent->lastChild = n;
     ++parent->childCount;
+    if (unchecked) {
+        parent->unmerged = true;
+        *recent = n;
+    }
     if (parent->childIndex) parent->childIndex->insert(hash, n);
     return n;
+}
+
+void RegTree::mergeChildren(RegNode* parent) {
+    parent->unmerged = false;
+    auto index = std::make_unique<NameIndex<RegNode>>();
+    index->reserve(parent->childCount);
+    bool merged = false;
+    RegNode* prev = nullptr;
+    for (RegNode* c = parent->firstChild; c;) {
+        RegNode* next = c->next;
+        const size_t hash = foldHash(c->name);
+        if (RegNode* first = index->find(c->name, hash, unicode_)) {
+            prev->next = next;  // the first of the name comes before: prev is set
+            if (parent->lastChild == c) parent->lastChild = prev;
+            --parent->childCount;
+            absorb(first, c);
+            merged = true;
+        } else {
+            index->insert(hash, c);
+            prev = c;
+        }
+        c = next;
+    }
+    parent->childIndex = std::move(index);
+    if (merged)
+        for (RegExtra& e : extras_) e.anchor = live(const_cast<RegNode*>(e.anchor));
+}
+
+// `dup` came later in the file than `into`: its key line repeated one, its
+// values override, its children follow.
+void RegTree::absorb(RegNode* into, RegNode* dup) {
+    if (dup->madeByKeyLine) {
+        // The key line that made it named a key that was there: replaced text.
+        size_t line = 4;
+        for (const RegNode* n = dup; n->parent; n = n->parent) line += n->name.size() + 1;
+        garbage_ += line - 1;
+    }
+    into->listed = into->listed || dup->listed;
+    if (dup->lazy) {
+        useValues(into);
+        const std::string_view lines(dup->lazy, dup->lazySize);
+        dup->lazy = nullptr;
+        dup->lazySize = 0;
+        regeditApplyValueLines(*this, into, lines);
+    } else if (dup->values) {
+        for (const RegValue* v = dup->values->first; v; v = v->next)
+            setValue(into, v->name, v->data, v->text);
+        *dup->values = RegValues{};
+    }
+    if (dup->firstChild) {
+        for (RegNode* c = dup->firstChild; c; c = c->next) c->parent = into;
+        if (into->lastChild)
+            into->lastChild->next = dup->firstChild;
+        else
+            into->firstChild = dup->firstChild;
+        into->lastChild = dup->lastChild;
+        into->childCount += dup->childCount;
+        into->childIndex.reset();
+        into->unmerged = true;
+    }
+    dup->firstChild = dup->lastChild = dup->next = nullptr;
+    dup->childCount = 0;
+    dup->childIndex.reset();
+    dup->merged = true;
+    dup->parent = into;
 }
 
 void RegTree::removeChild(RegNode* parent, RegNode* child) {
@@ -146,6 +236,7 @@ void RegTree::removeChild(RegNode* parent, RegNode* child) {
         stack.pop_back();
         garbage_ += n->name.size() * 2 + 8;
         useValues(n);
+        if (n->unmerged) mergeChildren(n);
         if (n->values)
             for (const RegValue* v = n->values->first; v; v = v->next)
                 garbage_ += v->name.size() + v->data.size() + 6;

@@ -5,6 +5,7 @@
 // in a few large blocks and are chained in lists, so loading a large file
 // costs a handful of allocations instead of several per key; a key's values
 // are taken from its lines only when first used.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -68,8 +69,14 @@ struct RegNode {
     // applied): they become `values` on first use. Tree text.
     const char* lazy = nullptr;
     uint32_t lazySize = 0;
-    uint32_t childCount : 31 = 0;
-    uint32_t listed : 1 = false;  // has a key line of its own, not only as a parent
+    uint32_t childCount : 28 = 0;
+    uint32_t listed : 1 = false;         // has a key line of its own, not only as a parent
+    uint32_t madeByKeyLine : 1 = false;  // made as the key a key line names
+    // Children were appended without looking for their names: a name may
+    // come more than once until the first lookup merges them.
+    uint32_t unmerged : 1 = false;
+    // Merged into an earlier key of the same name, which `parent` then is.
+    uint32_t merged : 1 = false;
 };
 
 // A line that carries no key or value but is kept through a rewrite: a
@@ -121,9 +128,20 @@ class RegTree {
     const RegNode* top() const { return &top_; }
 
     RegNode* child(const RegNode* parent, std::string_view name) const;
+    // The key's first child in stored order (chained by `next`), or null.
+    const RegNode* firstChild(const RegNode* parent) const;
     // Finds the child or adds it; `created` tells which. A new child keeps
     // `name` as a view: it must stay valid as long as the tree (see keep()).
+    // Below a key with many children and no index yet, the child is appended
+    // without a look: a repeated name then stays apart until the first
+    // lookup or listing merges it into the first of its name, its values and
+    // children applied after that one's, as if it had been found at once.
     RegNode* childOrAdd(RegNode* parent, std::string_view name, bool& created);
+    // The key that `key` was merged into, or `key` itself.
+    static RegNode* live(RegNode* key) {
+        while (key && key->merged) key = key->parent;
+        return key;
+    }
     void removeChild(RegNode* parent, RegNode* child);
 
     const RegValue* value(const RegNode* key, std::string_view name) const;
@@ -164,6 +182,8 @@ class RegTree {
     RegNode* findChild(const RegNode* parent, std::string_view name, size_t& hash) const;
     RegValue* findValue(RegNode* key, std::string_view name, size_t& hash);
     RegValues& valuesOf(RegNode* key);
+    void mergeChildren(RegNode* parent);
+    void absorb(RegNode* into, RegNode* dup);
     bool unicode_ = false;
     size_t garbage_ = 0;
     std::vector<RegExtra> extras_;
@@ -172,6 +192,10 @@ class RegTree {
     RegPool<RegNode> nodes_;
     RegPool<RegValue> values_;
     RegPool<RegValues> valueLists_;
+    // Children lately added unchecked, by name hash: names that come back
+    // often (a vendor key between device keys) are found here instead of
+    // piling up repeats for the merge.
+    std::array<RegNode*, 256> recent_{};
     std::deque<std::string> strings_;
     std::vector<std::unique_ptr<char[]>> buffers_;
 };

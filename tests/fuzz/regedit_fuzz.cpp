@@ -32,7 +32,7 @@ std::string dump(const RegTree& tree) {
             out.push_back('\n');
         }
         std::vector<const RegNode*> children;
-        for (const RegNode* c = n->firstChild; c; c = c->next) children.push_back(c);
+        for (const RegNode* c = tree.firstChild(n); c; c = c->next) children.push_back(c);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back({*it, depth + 1});
     }

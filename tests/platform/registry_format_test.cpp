@@ -323,3 +323,100 @@ TEST(RegeditFormat, FoldHashAgreesWithFoldedEquality) {
             }
         }
 }
+
+// A key named again later in the file, below a key with few children (looked
+// up at once) and below one with many (appended unchecked and merged on the
+// first lookup): both read to the same tree, print the same and count the
+// same replaced text.
+TEST(RegeditFormat, RepeatedKeysMergeAsIfFoundAtOnce) {
+    struct Case {
+        const char* name;
+        std::string in;   // sections below HKEY_LOCAL_MACHINE\P, "P" standing for it
+        std::string out;  // as printed
+    };
+    const Case cases[] = {
+        {"a later section overrides and adds values",
+         "[P\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[P\\L]\n[P\\K]\n\"a\"=\"3\"\n\"c\"=\"4\"\n",
+         "[P\\K]\n\"a\"=\"3\"\n\"b\"=\"2\"\n\"c\"=\"4\"\n\n[P\\L]\n\n"},
+        {"the first spelling of the key and the value stays",
+         "[P\\Key]\n\"x\"=\"1\"\n[P\\M]\n[P\\KEY]\n\"X\"=\"2\"\n",
+         "[P\\Key]\n\"x\"=\"2\"\n\n[P\\M]\n\n"},
+        {"a later section deletes a value",
+         "[P\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[P\\L]\n[P\\k]\n\"A\"=-\n",
+         "[P\\K]\n\"b\"=\"2\"\n\n[P\\L]\n\n"},
+        {"subkeys of both merge, repeated ones too",
+         "[P\\K\\S]\n\"v\"=\"1\"\n[P\\K\\T]\n[P\\L]\n[P\\K\\S]\n\"v\"=\"2\"\n\"w\"=\"3\"\n[P\\K\\U]"
+         "\n",
+         "[P\\K\\S]\n\"v\"=\"2\"\n\"w\"=\"3\"\n\n[P\\K\\T]\n\n[P\\K\\U]\n\n[P\\L]\n\n"},
+        {"a comment before the repeated key line prints before the key",
+         "[P\\K]\n\"a\"=\"1\"\n[P\\L]\n; note\n[P\\K]\n\"b\"=\"2\"\n",
+         "; note\n[P\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\n[P\\L]\n\n"},
+        {"a repeated key deleted later is gone with all it held",
+         "[P\\K]\n\"a\"=\"1\"\n[P\\L]\n[P\\K\\S]\n[-P\\K]\n", "[P\\L]\n\n[-P\\K]\n\n"},
+        {"a key made again after its deletion starts empty",
+         "[P\\K]\n\"a\"=\"1\"\n[P\\L]\n[-P\\K]\n[P\\K]\n\"b\"=\"2\"\n",
+         "[P\\L]\n\n[P\\K]\n\"b\"=\"2\"\n\n"},
+        {"a key only ever a parent, then named itself",
+         "[P\\K\\S]\n[P\\L]\n[P\\K]\n\"a\"=\"1\"\n[P\\L]\n\"b\"=\"2\"\n",
+         "[P\\K]\n\"a\"=\"1\"\n\n[P\\K\\S]\n\n[P\\L]\n\"b\"=\"2\"\n\n"},
+    };
+    auto expand = [](std::string s) {
+        for (size_t at = 0; (at = s.find("P\\", at)) != std::string::npos; at += 20)
+            s.replace(at, 2, "HKEY_LOCAL_MACHINE\\P\\");
+        return s;
+    };
+    std::string fillers, fillersOut;
+    for (int i = 0; i < 9; ++i) {
+        fillers += "[P\\F" + std::to_string(i) + "]\n";
+        fillersOut += "[P\\F" + std::to_string(i) + "]\n\n";
+    }
+    for (const Case& c : cases) {
+        for (bool many : {false, true}) {
+            const std::string text = "REGEDIT4\n\n" + expand((many ? fillers : "") + c.in);
+            RegLoad load = regeditLoad(text);
+            ASSERT_TRUE(load.result.ok) << c.name;
+            const RegNode* p = findKey(*load.tree, {"HKEY_LOCAL_MACHINE", "P"});
+            ASSERT_NE(p, nullptr) << c.name;
+            // The path under test: unchecked appends while nothing looked (a
+            // deletion line looks).
+            if (c.in.find("[-") == std::string::npos) {
+                EXPECT_EQ(bool(p->unmerged), many) << c.name;
+            }
+            EXPECT_EQ(regeditPrintFile(*load.tree, load.format),
+                      "REGEDIT4\n\n" + expand((many ? fillersOut : "") + c.out))
+                << c.name << (many ? ", many children" : "");
+            if (many) {
+                RegLoad few = regeditLoad("REGEDIT4\n\n" + expand(c.in));
+                regeditPrintFile(*few.tree, few.format);
+                EXPECT_EQ(load.tree->garbage(), few.tree->garbage()) << c.name;
+            }
+        }
+    }
+}
+
+// A lookup merges a repeated key before answering, and the merged key takes
+// later value lines that continue it in appended text.
+TEST(RegeditFormat, LookupsSeeRepeatedKeysAsOne) {
+    std::string text = "REGEDIT4\r\n\r\n";
+    for (int i = 0; i < 20; ++i) text += "[HKEY_LOCAL_MACHINE\\P\\F" + std::to_string(i) + "]\r\n";
+    text +=
+        "[HKEY_LOCAL_MACHINE\\P\\K]\r\n\"a\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\P\\F3]\r\n"
+        "[HKEY_LOCAL_MACHINE\\P\\k]\r\n\"b\"=\"2\"\r\n";
+    RegLoad load = regeditLoad(text);
+    ASSERT_TRUE(load.result.ok);
+    const RegNode* p = findKey(*load.tree, {"HKEY_LOCAL_MACHINE", "P"});
+    ASSERT_NE(p, nullptr);
+    const RegNode* k = load.tree->child(p, "K");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->name, "K");
+    EXPECT_EQ(load.tree->value(k, "a")->data, "1");
+    EXPECT_EQ(load.tree->value(k, "b")->data, "2");
+    int named = 0;
+    for (const RegNode* c = load.tree->firstChild(p); c; c = c->next)
+        named += load.tree->sameName(c->name, "k") ? 1 : 0;
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(p->childCount, 21u);
+    // The last key line's key was merged away; what follows still reaches it.
+    ASSERT_TRUE(regeditLoadMore(load, "\"c\"=\"3\"\r\n").ok);
+    EXPECT_EQ(load.tree->value(k, "c")->data, "3");
+}
