@@ -34,10 +34,6 @@ std::string_view skipBlanks(std::string_view s) {
     return s.substr(i);
 }
 
-bool startsWithFolded(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && cp1252::equalsFolded(s.substr(0, prefix.size()), prefix);
-}
-
 // Scans a quoted string starting just after its opening quote. Returns the
 // index of the closing quote, or npos on a bad escape or a missing quote.
 // Names and texts are short: a plain loop beats repeated memchr calls.
@@ -163,9 +159,20 @@ constexpr ValueForm kValueForms[] = {
     {"hex", false, ValueKind::Hex, checkHex},
 };
 
+// The prefixes are ASCII; no code-page letter folds to an ASCII one.
+bool startsWithAscii(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char c = s[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        if (lower != prefix[i]) return false;
+    }
+    return true;
+}
+
 const ValueForm* valueFormOf(std::string_view data) {
     for (const ValueForm& f : kValueForms)
-        if (f.whole ? data == f.prefix : startsWithFolded(data, f.prefix)) return &f;
+        if (f.whole ? data == f.prefix : startsWithAscii(data, f.prefix)) return &f;
     return nullptr;
 }
 
