@@ -128,12 +128,13 @@ void BM_ColdLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * size);
-    // Memory that a loaded store holds, and the process's peak so far.
-    // (Heap in use, not resident size: freed loads stay resident for reuse.)
-    const size_t before = ::mallinfo2().uordblks + ::mallinfo2().hblkhd;
+    // Memory that a loaded store holds: resident size it adds once what
+    // earlier loads freed is handed back (a large file's bytes are mapped
+    // apart from the heap), and the process's peak so far.
+    ::malloc_trim(0);
+    const double before = statusMiB("VmRSS");
     auto store = std::make_unique<RegStore>(path);
-    state.counters["store_MiB"] =
-        double(::mallinfo2().uordblks + ::mallinfo2().hblkhd - before) / (1 << 20);
+    state.counters["store_MiB"] = statusMiB("VmRSS") - before;
     state.counters["peak_MiB"] = statusMiB("VmHWM");
 }
 BENCHMARK(BM_ColdLoad)

@@ -23,22 +23,34 @@ inline bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::string_view trimRight(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view trimRight(std::string_view s) {
     while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
-std::string_view skipBlanks(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view skipBlanks(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && isBlank(s[i])) ++i;
     return s.substr(i);
 }
 
+// Whether any byte of `w` is `c`, eight bytes at a time.
+inline bool hasByte(uint64_t w, unsigned char c) {
+    const uint64_t x = w ^ (0x0101010101010101ull * c);
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
 // Scans a quoted string starting just after its opening quote. Returns the
 // index of the closing quote, or npos on a bad escape or a missing quote.
-// Names and texts are short: a plain loop beats repeated memchr calls.
 size_t scanQuoted(std::string_view s, size_t i, bool& escaped) {
     escaped = false;
+    // Most names and texts hold neither quote nor backslash for long runs.
+    while (i + 8 <= s.size()) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (hasByte(w, '"') || hasByte(w, '\\')) break;
+        i += 8;
+    }
     for (; i < s.size(); ++i) {
         if (s[i] == '"') return i;
         if (s[i] == '\\') {
@@ -61,7 +73,7 @@ struct Line {
     bool terminated = false;  // ends in a line break
 };
 
-Line lineAt(std::string_view text, size_t pos) {
+[[gnu::always_inline]] inline Line lineAt(std::string_view text, size_t pos) {
     const char* nl =
         static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
     const size_t end = nl ? static_cast<size_t>(nl - text.data()) : text.size();
@@ -83,11 +95,21 @@ constexpr std::array<LineKind, 256> kLineKinds = [] {
     return t;
 }();
 
+constexpr std::array<bool, 256> kHexDigits = [] {
+    std::array<bool, 256> t{};
+    for (const char* d = "0123456789abcdefABCDEF"; *d; ++d)
+        t[static_cast<unsigned char>(*d)] = true;
+    return t;
+}();
+
 // Comma-separated hex bytes; a trailing '\' asks for the next line.
 const char* hexBytes(std::string_view s, bool& more) {
     more = false;
+    const auto hex = [&](size_t k) { return kHexDigits[static_cast<unsigned char>(s[k])]; };
     size_t i = 0;
     while (true) {
+        // The usual layout: two digits and a comma, no blanks.
+        while (i + 3 <= s.size() && hex(i) && hex(i + 1) && s[i + 2] == ',') i += 3;
         while (i < s.size() && isBlank(s[i])) ++i;
         if (i >= s.size()) return nullptr;
         if (s[i] == '\\') {
@@ -97,9 +119,9 @@ const char* hexBytes(std::string_view s, bool& more) {
             more = true;
             return nullptr;
         }
-        if (!isHex(s[i])) return "bad hex byte";
+        if (!hex(i)) return "bad hex byte";
         ++i;
-        if (i < s.size() && isHex(s[i])) ++i;
+        if (i < s.size() && hex(i)) ++i;
         while (i < s.size() && isBlank(s[i])) ++i;
         if (i >= s.size()) return nullptr;
         if (s[i] == ',') {
@@ -533,14 +555,11 @@ namespace {
 
 // File bytes after `from` as tree text. A UTF-16 file cut inside a character
 // keeps its odd byte out (`odd`).
-std::string_view adoptText(RegTree& tree, std::string&& bytes, RegEncoding e, size_t from,
-                           int& odd) {
+template <typename Bytes>
+std::string_view adoptText(RegTree& tree, Bytes&& bytes, RegEncoding e, size_t from, int& odd) {
     odd = -1;
-    if (e != RegEncoding::Utf16) {
-        if (from) bytes.erase(0, from);
-        return tree.adopt(std::move(bytes));
-    }
-    std::string_view b(bytes);
+    if (e != RegEncoding::Utf16) return tree.adopt(std::move(bytes)).substr(from);
+    std::string_view b(bytes.data(), bytes.size());
     b.remove_prefix(from);
     if (b.size() % 2 != 0) {
         odd = static_cast<unsigned char>(b.back());
@@ -567,9 +586,13 @@ RegParseError halfCharacter(std::string_view text, size_t line) {
 
 }  // namespace
 
-RegLoad regeditLoad(std::string bytes) {
+RegLoad regeditLoad(std::string_view bytes) {
+    return regeditLoad(RegBytes(bytes));
+}
+
+RegLoad regeditLoad(RegBytes bytes) {
     RegLoad load;
-    const RegEncoding e = regeditSniff(bytes);
+    const RegEncoding e = regeditSniff(bytes.view());
     const size_t mark = e == RegEncoding::Utf16     ? kUtf16Bom.size()
                         : e == RegEncoding::Utf8Bom ? kUtf8Bom.size()
                                                     : 0;

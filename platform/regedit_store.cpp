@@ -268,7 +268,7 @@ void RegStoreImpl::fullLoad() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return;
     const size_t size = static_cast<size_t>(st.st_size);
-    std::string bytes(size, '\0');
+    RegBytes bytes(size);
     if (!readAll(fd_, bytes.data(), size, 0)) {
         error_ = QStringLiteral("Cannot read the registry file %1: %2")
                      .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(strerror(errno)));

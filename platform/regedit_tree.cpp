@@ -1,6 +1,9 @@
 #include "platform/regedit_tree.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 
 #include "platform/regedit_text.h"
 
@@ -339,9 +342,69 @@ std::string_view RegTree::adopt(std::string&& buffer) {
     return strings_.emplace_back(std::move(buffer));
 }
 
-std::string_view RegTree::adopt(std::unique_ptr<char[]> buffer, size_t size) {
-    const char* p = buffers_.emplace_back(std::move(buffer)).get();
-    return {p, size};
+std::string_view RegTree::adopt(RegBytes&& buffer) {
+    return buffers_.emplace_back(std::move(buffer)).view();
+}
+
+namespace {
+constexpr size_t kHugePage = 2u << 20;
+constexpr size_t kMapFrom = 4u << 20;
+}  // namespace
+
+RegBytes::RegBytes(size_t size) : size_(size) {
+    if (size < kMapFrom) {
+        p_ = new char[size ? size : 1];
+        return;
+    }
+    const size_t len = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* m = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<char*>(m);
+    const auto addr = reinterpret_cast<uintptr_t>(base);
+    char* aligned = base + ((kHugePage - addr % kHugePage) % kHugePage);
+    if (aligned > base) ::munmap(base, static_cast<size_t>(aligned - base));
+    const size_t tail = static_cast<size_t>(base + len + kHugePage - (aligned + len));
+    if (tail) ::munmap(aligned + len, tail);
+    // A hint (without it, small pages) for the whole huge pages only: the
+    // last part stays in small pages rather than fill one of its own.
+    if (size >= kHugePage) ::madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    p_ = aligned;
+    mapped_ = len;
+}
+
+RegBytes::RegBytes(std::string_view bytes) : RegBytes(bytes.size()) {
+    if (!bytes.empty()) std::memcpy(p_, bytes.data(), bytes.size());
+}
+
+RegBytes::~RegBytes() {
+    release();
+}
+
+void RegBytes::release() {
+    if (mapped_)
+        ::munmap(p_, mapped_);
+    else
+        delete[] p_;
+    p_ = nullptr;
+    size_ = mapped_ = 0;
+}
+
+RegBytes::RegBytes(RegBytes&& o) noexcept : p_(o.p_), size_(o.size_), mapped_(o.mapped_) {
+    o.p_ = nullptr;
+    o.size_ = o.mapped_ = 0;
+}
+
+RegBytes& RegBytes::operator=(RegBytes&& o) noexcept {
+    if (this != &o) {
+        release();
+        p_ = o.p_;
+        size_ = o.size_;
+        mapped_ = o.mapped_;
+        o.p_ = nullptr;
+        o.size_ = o.mapped_ = 0;
+    }
+    return *this;
 }
 
 void RegTree::addExtra(std::string_view line, std::string_view deletedPath) {

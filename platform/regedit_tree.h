@@ -107,6 +107,32 @@ class RegPool {
     size_t nextBlock_ = 32;
 };
 
+// File bytes as read, for a tree to hold. A large file gets memory of its
+// own, aligned for huge pages: a new process then takes a handful of page
+// faults instead of thousands to read it. Throws std::bad_alloc, as a string
+// of that size would, when there is no room.
+class RegBytes {
+  public:
+    RegBytes() = default;
+    explicit RegBytes(size_t size);
+    explicit RegBytes(std::string_view bytes);
+    ~RegBytes();
+    RegBytes(RegBytes&& o) noexcept;
+    RegBytes& operator=(RegBytes&& o) noexcept;
+    RegBytes(const RegBytes&) = delete;
+    RegBytes& operator=(const RegBytes&) = delete;
+
+    char* data() { return p_; }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {p_, size_}; }
+
+  private:
+    void release();
+    char* p_ = nullptr;
+    size_t size_ = 0;
+    size_t mapped_ = 0;  // length of the mapping; 0: from new[]
+};
+
 class RegTree;
 
 // Applies value lines that the reader has already checked (tree text) to
@@ -162,7 +188,7 @@ class RegTree {
     std::string_view keep(std::string_view s);
     // Takes ownership of a whole buffer (the file's bytes) that views point into.
     std::string_view adopt(std::string&& buffer);
-    std::string_view adopt(std::unique_ptr<char[]> buffer, size_t size);
+    std::string_view adopt(RegBytes&& buffer);
 
     // Bytes of file text that no longer count (replaced values, deleted keys,
     // repeated key lines): how much rewriting the file would save.
@@ -197,5 +223,5 @@ class RegTree {
     // piling up repeats for the merge.
     std::array<RegNode*, 256> recent_{};
     std::deque<std::string> strings_;
-    std::vector<std::unique_ptr<char[]>> buffers_;
+    std::vector<RegBytes> buffers_;
 };
