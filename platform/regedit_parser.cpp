@@ -192,9 +192,26 @@ bool startsWithAscii(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+// Where the forms that a first character may start are in the table.
+constexpr std::array<uint8_t, 256> kFormsFrom = [] {
+    std::array<uint8_t, 256> t{};
+    t.fill(std::size(kValueForms));
+    for (size_t i = std::size(kValueForms); i-- > 0;) {
+        const char c = kValueForms[i].prefix[0];
+        t[static_cast<unsigned char>(c)] = static_cast<uint8_t>(i);
+        if (c >= 'a' && c <= 'z') t[static_cast<unsigned char>(c - 32)] = static_cast<uint8_t>(i);
+    }
+    return t;
+}();
+
 const ValueForm* valueFormOf(std::string_view data) {
-    for (const ValueForm& f : kValueForms)
+    // Forms that share a first character follow one another in the table.
+    for (size_t i = kFormsFrom[static_cast<unsigned char>(data[0])]; i < std::size(kValueForms);
+         ++i) {
+        const ValueForm& f = kValueForms[i];
         if (f.whole ? data == f.prefix : startsWithAscii(data, f.prefix)) return &f;
+        if (i + 1 < std::size(kValueForms) && kValueForms[i + 1].prefix[0] != f.prefix[0]) break;
+    }
     return nullptr;
 }
 
