@@ -458,7 +458,14 @@ class Parser {
         lazy_ = false;
         if (!key) return;
         if (RegTree::hasValues(key)) {
+            key = tree_.settle(key);
+            cur_.current = key;
             tree_.useValues(key);
+            // The keys of the line just read may have merged into others.
+            if (!prevNodes_.empty()) {
+                size_t k = prevNodes_.size();
+                for (RegNode* n = key; n && k > 0; n = n->parent) prevNodes_[--k] = n;
+            }
             return;
         }
         lazy_ = text_.size() <= UINT32_MAX;

@@ -160,6 +160,17 @@ RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& creat
     return n;
 }
 
+RegNode* RegTree::settle(RegNode* key) {
+    while (true) {
+        key = live(key);
+        RegNode* topmost = nullptr;
+        for (RegNode* n = key->parent; n; n = n->parent)
+            if (n->unmerged) topmost = n;
+        if (!topmost) return key;
+        mergeChildren(topmost);
+    }
+}
+
 void RegTree::mergeChildren(RegNode* parent) {
     parent->unmerged = false;
     auto index = std::make_unique<NameIndex<RegNode>>();

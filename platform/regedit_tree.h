@@ -163,6 +163,11 @@ class RegTree {
     // lookup or listing merges it into the first of its name, its values and
     // children applied after that one's, as if it had been found at once.
     RegNode* childOrAdd(RegNode* parent, std::string_view name, bool& created);
+    // Merges the repeats on the way down to `key` and returns the key that
+    // stands for it then. Its values may be taken in after that: a repeat
+    // must not apply its lines apart (a value deletion in them would then
+    // not reach the first key's value).
+    RegNode* settle(RegNode* key);
     // The key that `key` was merged into, or `key` itself.
     static RegNode* live(RegNode* key) {
         while (key && key->merged) key = key->parent;

@@ -377,11 +377,6 @@ TEST(RegeditFormat, RepeatedKeysMergeAsIfFoundAtOnce) {
             ASSERT_TRUE(load.result.ok) << c.name;
             const RegNode* p = findKey(*load.tree, {"HKEY_LOCAL_MACHINE", "P"});
             ASSERT_NE(p, nullptr) << c.name;
-            // The path under test: unchecked appends while nothing looked (a
-            // deletion line looks).
-            if (c.in.find("[-") == std::string::npos) {
-                EXPECT_EQ(bool(p->unmerged), many) << c.name;
-            }
             EXPECT_EQ(regeditPrintFile(*load.tree, load.format),
                       "REGEDIT4\n\n" + expand((many ? fillersOut : "") + c.out))
                 << c.name << (many ? ", many children" : "");
@@ -419,4 +414,51 @@ TEST(RegeditFormat, LookupsSeeRepeatedKeysAsOne) {
     // The last key line's key was merged away; what follows still reaches it.
     ASSERT_TRUE(regeditLoadMore(load, "\"c\"=\"3\"\r\n").ok);
     EXPECT_EQ(load.tree->value(k, "c")->data, "3");
+}
+
+// More names than the store keeps at hand: most repeated key lines below a
+// key of 600 children make a second key of the name, merged on the first
+// lookup. A value deleted in a repeat stays deleted however the text was
+// read, whole or in two parts as another process's append is.
+TEST(RegeditFormat, ManyRepeatedKeysMergeWholeOrInParts) {
+    const std::string p = "HKEY_LOCAL_MACHINE\\P\\";
+    std::string first, second, expected = "REGEDIT4\n\n";
+    for (int i = 0; i < 600; ++i) {
+        const std::string n = std::to_string(i);
+        first += "[" + p + "F" + n + "\\S]\n\"v\"=\"1\"\n";
+        second += "[" + p + "f" + n + "\\s]\n\"v\"=-\n\"w\"=\"" + n + "\"\n";
+        expected += "[" + p + "F" + n + "\\S]\n\"w\"=\"" + n + "\"\n\n";
+    }
+    const std::string text = "REGEDIT4\n\n" + first + second;
+    RegLoad whole = regeditLoad(text);
+    ASSERT_TRUE(whole.result.ok);
+    const RegNode* parent = findKey(*whole.tree, {"HKEY_LOCAL_MACHINE", "P"});
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(regeditPrintFile(*whole.tree, whole.format), expected);
+    EXPECT_EQ(parent->childCount, 600u);
+
+    // Repeats are kept apart until something looks.
+    std::string keys = "REGEDIT4\n\n";
+    for (const char* f : {"F", "f"})
+        for (int i = 0; i < 600; ++i) keys += "[" + p + f + std::to_string(i) + "]\n";
+    RegLoad apart = regeditLoad(keys);
+    ASSERT_TRUE(apart.result.ok);
+    const RegNode* top = apart.tree->child(apart.tree->top(), "HKEY_LOCAL_MACHINE");
+    ASSERT_NE(top, nullptr);
+    const RegNode* unmerged = top->firstChild;  // not through a lookup
+    ASSERT_NE(unmerged, nullptr);
+    EXPECT_GT(unmerged->childCount, 600u);
+    ASSERT_NE(apart.tree->child(unmerged, "f599"), nullptr);
+    EXPECT_EQ(unmerged->childCount, 600u);
+
+    // Cut before every 50th key line of the repeats.
+    for (size_t at = text.find("[" + p + "f"), k = 0; at != std::string::npos;
+         at = text.find("[" + p + "f", at + 1), ++k) {
+        if (k % 50 != 0) continue;
+        RegLoad part = regeditLoad(std::string_view(text).substr(0, at));
+        ASSERT_TRUE(part.result.ok);
+        ASSERT_TRUE(regeditLoadMore(part, text.substr(part.appliedBytes)).ok);
+        EXPECT_EQ(regeditPrintFile(*part.tree, part.format), expected) << "cut " << k;
+        EXPECT_EQ(part.tree->garbage(), whole.tree->garbage()) << "cut " << k;
+    }
 }
