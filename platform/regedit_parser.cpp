@@ -468,7 +468,7 @@ class Parser {
             }
             return;
         }
-        lazy_ = text_.size() <= UINT32_MAX;
+        lazy_ = text_.size() < RegNode::kLazyLimit;
     }
 
     // Whether a closing framing line, with its line break, follows `pos`.

@@ -66,10 +66,11 @@ struct RegNode {
     std::unique_ptr<NameIndex<RegNode>> childIndex;
     RegValues* values = nullptr;  // null: none in use yet
     // The value lines of the key's one section as read (checked, not yet
-    // applied): they become `values` on first use. Tree text.
+    // applied): they become `values` on first use. Tree text; only a text
+    // shorter than kLazyLimit leaves its lines waiting.
     const char* lazy = nullptr;
-    uint32_t lazySize = 0;
-    uint32_t childCount : 28 = 0;
+    static constexpr size_t kLazyLimit = size_t(1) << 28;
+    uint32_t lazySize : 28 = 0;
     uint32_t listed : 1 = false;         // has a key line of its own, not only as a parent
     uint32_t madeByKeyLine : 1 = false;  // made as the key a key line names
     // Children were appended without looking for their names: a name may
@@ -77,6 +78,7 @@ struct RegNode {
     uint32_t unmerged : 1 = false;
     // Merged into an earlier key of the same name, which `parent` then is.
     uint32_t merged : 1 = false;
+    uint32_t childCount = 0;
 };
 
 // A line that carries no key or value but is kept through a rewrite: a
