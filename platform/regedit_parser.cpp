@@ -277,7 +277,7 @@ class Parser {
         commit();
         enterSection(RegTree::live(cur_.current));
         State s = line_ == 0 ? State::Header : State::Line;
-        while (s != State::Done) s = (this->*kHandlers[static_cast<size_t>(s)])();
+        while (s != State::Done) s = kHandlers[static_cast<size_t>(s)](*this);
         return result_;
     }
 
@@ -532,11 +532,13 @@ class Parser {
     std::string_view prevPath_;
     std::vector<RegNode*> prevNodes_;
 
-    // By State, up to Done.
-    using Handler = State (Parser::*)();
+    // By State, up to Done. Plain functions rather than member pointers:
+    // some sanitizer builds mishandle arrays of those.
+    using Handler = State (*)(Parser&);
     static constexpr Handler kHandlers[] = {
-        &Parser::header, &Parser::nextLine, &Parser::comment,
-        &Parser::key,    &Parser::value,    &Parser::hexMore,
+        [](Parser& p) { return p.header(); },  [](Parser& p) { return p.nextLine(); },
+        [](Parser& p) { return p.comment(); }, [](Parser& p) { return p.key(); },
+        [](Parser& p) { return p.value(); },   [](Parser& p) { return p.hexMore(); },
     };
 };
 

@@ -96,7 +96,9 @@ template class NameIndex<RegValue>;
 
 RegNode* RegTree::findChild(const RegNode* parent, std::string_view name, size_t& hash) const {
     if (parent->unmerged) const_cast<RegTree*>(this)->mergeChildren(const_cast<RegNode*>(parent));
-    if (parent->childCount > kIndexFrom) {
+    // An index, once there (a merge makes one for any list), is kept up to
+    // date with the hash found here.
+    if (parent->childIndex || parent->childCount > kIndexFrom) {
         if (!parent->childIndex) {
             // Built on first use: small keys never need one.
             auto* p = const_cast<RegNode*>(parent);
@@ -281,7 +283,7 @@ RegValue* RegTree::findValue(RegNode* key, std::string_view name, size_t& hash) 
     useValues(key);
     RegValues* vs = key->values;
     if (!vs) return nullptr;
-    if (vs->count > kIndexFrom) {
+    if (vs->index || vs->count > kIndexFrom) {
         if (!vs->index) {
             vs->index = std::make_unique<NameIndex<RegValue>>();
             vs->index->reserve(vs->count);

@@ -462,3 +462,24 @@ TEST(RegeditFormat, ManyRepeatedKeysMergeWholeOrInParts) {
         EXPECT_EQ(part.tree->garbage(), whole.tree->garbage()) << "cut " << k;
     }
 }
+
+// A key that took in a repeat's children keeps finding each of its children
+// by name as it grows past the size that a lookup first indexes.
+TEST(RegeditFormat, MergedKeyGrowsWithoutRepeats) {
+    const std::string p = "HKEY_LOCAL_MACHINE\\P\\";
+    std::string text = "REGEDIT4\n\n[" + p + "K\\A]\n";
+    for (int i = 0; i < 600; ++i) text += "[" + p + "F" + std::to_string(i) + "]\n";
+    text += "[" + p + "K\\B]\n";                       // most likely a repeat of K, kept apart
+    text += "[-" + p + "None]\n";                      // a lookup: the repeat merges
+    text += "[" + p + "K\\Q]\n[-" + p + "K\\None]\n";  // K's own merge and lookup
+    const char* more[] = {"C", "D", "E", "G", "H", "I", "J", "L", "M", "C", "d"};
+    for (const char* m : more) text += "[" + p + "K\\" + m + "]\n";
+    RegLoad load = regeditLoad(text);
+    ASSERT_TRUE(load.result.ok);
+    const RegNode* k = findKey(*load.tree, {"HKEY_LOCAL_MACHINE", "P", "K"});
+    ASSERT_NE(k, nullptr);
+    std::vector<std::string> names;
+    for (const RegNode* c = load.tree->firstChild(k); c; c = c->next) names.emplace_back(c->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Q", "C", "D", "E", "G", "H", "I", "J",
+                                               "L", "M"}));
+}
