@@ -535,11 +535,13 @@ class Parser {
     // By State, up to Done. Plain functions rather than member pointers:
     // some sanitizer builds mishandle arrays of those.
     using Handler = State (*)(Parser&);
-    static constexpr Handler kHandlers[] = {
-        [](Parser& p) { return p.header(); },  [](Parser& p) { return p.nextLine(); },
-        [](Parser& p) { return p.comment(); }, [](Parser& p) { return p.key(); },
-        [](Parser& p) { return p.value(); },   [](Parser& p) { return p.hexMore(); },
-    };
+    static const Handler kHandlers[6];
+};
+
+const Parser::Handler Parser::kHandlers[6] = {
+    [](Parser& p) { return p.header(); },  [](Parser& p) { return p.nextLine(); },
+    [](Parser& p) { return p.comment(); }, [](Parser& p) { return p.key(); },
+    [](Parser& p) { return p.value(); },   [](Parser& p) { return p.hexMore(); },
 };
 
 }  // namespace
