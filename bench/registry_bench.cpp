@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,55 +15,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "bench/registry_large_store.h"
 #include "platform/cp1252.h"
-#include "platform/default_machine.h"
 #include "platform/registry.h"
 
 namespace {
-
-constexpr size_t kLargeSize = 16u << 20;
-
-// A machine with a long device list and many registered components, in the
-// shape of an export: key lines, text, dword and continued hex values.
-std::string largeStore() {
-    std::string out = defaultMachineRegistry();
-    char buf[512];
-    for (unsigned i = 0; out.size() < kLargeSize; ++i) {
-        if (i % 3 == 0) {
-            std::snprintf(buf, sizeof buf,
-                          "[HKEY_LOCAL_MACHINE\\Enum\\PCI\\VEN_%04X&DEV_%04X\\BUS_%02X&DEV_%02X&"
-                          "FUNC_00]\r\n\"DeviceDesc\"=\"PCI Device %u\"\r\n\"Class\"=\"System\"\r\n"
-                          "\"HardwareID\"=\"PCI\\\\VEN_%04X&DEV_%04X,PCI\\\\VEN_%04X\"\r\n"
-                          "\"ConfigFlags\"=hex:00,00,00,00\r\n\"Driver\"=\"System\\\\%04u\"\r\n"
-                          "\"Mfg\"=\"Generic\"\r\n\r\n",
-                          i % 0xffff, (i * 7) % 0xffff, i % 32, i % 256, i, i % 0xffff,
-                          (i * 7) % 0xffff, i % 0xffff, i);
-        } else if (i % 3 == 1) {
-            std::snprintf(buf, sizeof buf,
-                          "[HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{%08X-%04X-11D0-A3A4-"
-                          "00A0C9%06X}\\InprocServer32]\r\n@=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MOD%05u."
-                          "DLL\"\r\n\"ThreadingModel\"=\"Apartment\"\r\n\"Version\"=dword:%08x\r\n"
-                          "\r\n",
-                          i * 2654435761u, i % 0xffff, i % 0xffffff, i % 100000, i);
-        } else {
-            std::snprintf(
-                buf, sizeof buf,
-                "[HKEY_LOCAL_MACHINE\\Software\\Vendor%u\\Tool%u\\Settings]\r\n"
-                "\"WindowPos\"=hex:2c,00,00,00,00,00,00,00,01,00,00,00,ff,ff,ff,ff,ff,"
-                "ff,ff,ff,\\\r\n  %02x,00,00,00,%02x,00,00,00,20,03,00,00,58,02,00,00\r\n"
-                "\"LastFile\"=\"C:\\\\My Documents\\\\file%u.txt\"\r\n\"Count\"=dword:%08x"
-                "\r\n\r\n",
-                i % 50, i, i % 256, (i / 3) % 256, i, i);
-        }
-        out.append(buf);
-    }
-    return out;
-}
 
 // Wine's export of its own machine hive, made in a throw-away prefix; empty
 // when wine is missing or fails.
@@ -164,12 +128,13 @@ void BM_ColdLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * size);
-    // Memory that a loaded store holds, and the process's peak so far.
-    // (Heap in use, not resident size: freed loads stay resident for reuse.)
-    const size_t before = ::mallinfo2().uordblks + ::mallinfo2().hblkhd;
+    // Memory that a loaded store holds: resident size it adds once what
+    // earlier loads freed is handed back (a large file's bytes are mapped
+    // apart from the heap), and the process's peak so far.
+    ::malloc_trim(0);
+    const double before = statusMiB("VmRSS");
     auto store = std::make_unique<RegStore>(path);
-    state.counters["store_MiB"] =
-        double(::mallinfo2().uordblks + ::mallinfo2().hblkhd - before) / (1 << 20);
+    state.counters["store_MiB"] = statusMiB("VmRSS") - before;
     state.counters["peak_MiB"] = statusMiB("VmHWM");
 }
 BENCHMARK(BM_ColdLoad)
@@ -179,6 +144,21 @@ BENCHMARK(BM_ColdLoad)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Runs `wc -l FILE` to its end, its output discarded.
+bool runWc(const std::string& file) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("wc"), const_cast<char*>("-l"),
+                    const_cast<char*>(file.c_str()), nullptr};
+    pid_t pid;
+    const bool started = ::posix_spawnp(&pid, "wc", &fa, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
 
 // The yardstick: read the file and count its lines with memchr.
 void BM_MemchrLineCount(benchmark::State& state) {
@@ -218,6 +198,33 @@ void BM_WcLines(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The goal as one figure: loads of the large store alternating with runs of
+// `wc -l` on the same file (its own process, as a user would time it), so
+// that both see the same machine load. `ratio` is the load's speed over wc's.
+void BM_ColdLoadVsWc(benchmark::State& state) {
+    const QString path = stores().large;
+    const std::string file = QFile::encodeName(path).toStdString();
+    const double mb = double(QFile(path).size()) / 1e6;
+    double loadSeconds = 0, wcSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!runWc(file)) return state.SkipWithError("wc failed");
+        const auto t1 = Clock::now();
+        auto store = std::make_unique<RegStore>(path);
+        const auto t2 = Clock::now();
+        if (!store->loadError().isEmpty()) return state.SkipWithError("load failed");
+        store.reset();
+        wcSeconds += std::chrono::duration<double>(t1 - t0).count();
+        loadSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["load_MBps"] = mb * n / loadSeconds;
+    state.counters["wc_MBps"] = mb * n / wcSeconds;
+    state.counters["ratio"] = wcSeconds / loadSeconds;
+}
+BENCHMARK(BM_ColdLoadVsWc)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // What saving the refresh grid does: for four colour depths, 20 mode keys
 // each written or deleted (alternating between runs, so deletes find keys),

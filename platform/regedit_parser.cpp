@@ -1,5 +1,7 @@
 #include "platform/regedit_parser.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -21,20 +23,34 @@ inline bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::string_view trimRight(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view trimRight(std::string_view s) {
     while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
-bool startsWithFolded(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && cp1252::equalsFolded(s.substr(0, prefix.size()), prefix);
+[[gnu::always_inline]] inline std::string_view skipBlanks(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isBlank(s[i])) ++i;
+    return s.substr(i);
+}
+
+// Whether any byte of `w` is `c`, eight bytes at a time.
+inline bool hasByte(uint64_t w, unsigned char c) {
+    const uint64_t x = w ^ (0x0101010101010101ull * c);
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
 }
 
 // Scans a quoted string starting just after its opening quote. Returns the
 // index of the closing quote, or npos on a bad escape or a missing quote.
-// Names and texts are short: a plain loop beats repeated memchr calls.
 size_t scanQuoted(std::string_view s, size_t i, bool& escaped) {
     escaped = false;
+    // Most names and texts hold neither quote nor backslash for long runs.
+    while (i + 8 <= s.size()) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (hasByte(w, '"') || hasByte(w, '\\')) break;
+        i += 8;
+    }
     for (; i < s.size(); ++i) {
         if (s[i] == '"') return i;
         if (s[i] == '\\') {
@@ -47,6 +63,208 @@ size_t scanQuoted(std::string_view s, size_t i, bool& escaped) {
     return std::string_view::npos;
 }
 
+// One line of text: its content without the carriage returns before its
+// break (they all belong to the line end: a comment kept with a stray one
+// would read back differently once printed with the file's own line end),
+// and where the next line starts.
+struct Line {
+    std::string_view text;
+    size_t next = 0;
+    bool terminated = false;  // ends in a line break
+};
+
+[[gnu::always_inline]] inline Line lineAt(std::string_view text, size_t pos) {
+    const char* nl =
+        static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+    const size_t end = nl ? static_cast<size_t>(nl - text.data()) : text.size();
+    Line l{text.substr(pos, end - pos), nl ? end + 1 : end, nl != nullptr};
+    while (!l.text.empty() && l.text.back() == '\r') l.text.remove_suffix(1);
+    return l;
+}
+
+// What a line is, by its first character after blanks.
+enum class LineKind : uint8_t { Blank, Comment, Key, Value, Stray };
+
+constexpr std::array<LineKind, 256> kLineKinds = [] {
+    std::array<LineKind, 256> t{};
+    t.fill(LineKind::Stray);
+    t[';'] = LineKind::Comment;
+    t['['] = LineKind::Key;
+    t['"'] = LineKind::Value;
+    t['@'] = LineKind::Value;
+    return t;
+}();
+
+constexpr std::array<bool, 256> kHexDigits = [] {
+    std::array<bool, 256> t{};
+    for (const char* d = "0123456789abcdefABCDEF"; *d; ++d)
+        t[static_cast<unsigned char>(*d)] = true;
+    return t;
+}();
+
+// Comma-separated hex bytes; a trailing '\' asks for the next line.
+const char* hexBytes(std::string_view s, bool& more) {
+    more = false;
+    const auto hex = [&](size_t k) { return kHexDigits[static_cast<unsigned char>(s[k])]; };
+    size_t i = 0;
+    while (true) {
+        // The usual layout: two digits and a comma, no blanks.
+        while (i + 3 <= s.size() && hex(i) && hex(i + 1) && s[i + 2] == ',') i += 3;
+        while (i < s.size() && isBlank(s[i])) ++i;
+        if (i >= s.size()) return nullptr;
+        if (s[i] == '\\') {
+            size_t j = i + 1;
+            while (j < s.size() && isBlank(s[j])) ++j;
+            if (j != s.size()) return "text after '\\' in hex data";
+            more = true;
+            return nullptr;
+        }
+        if (!hex(i)) return "bad hex byte";
+        ++i;
+        if (i < s.size() && hex(i)) ++i;
+        while (i < s.size() && isBlank(s[i])) ++i;
+        if (i >= s.size()) return nullptr;
+        if (s[i] == ',') {
+            ++i;
+        } else if (s[i] != '\\') {
+            return "bad hex byte";
+        }
+    }
+}
+
+// The forms a value's data takes after '=', tried in order. `check` gets
+// the data after the prefix; hex forms may ask for continuation lines.
+enum class ValueKind : uint8_t { Text, Deletion, Dword, Hex };
+
+struct ValueForm {
+    std::string_view prefix;
+    bool whole;  // the prefix is the whole data
+    ValueKind kind;
+    const char* (*check)(std::string_view rest, bool& more);
+};
+
+const char* checkText(std::string_view rest, bool&) {
+    bool esc;
+    const size_t close = scanQuoted(rest, 0, esc);
+    if (close == std::string_view::npos) return "bad text value (quote or escape)";
+    if (close + 1 != rest.size()) return "text after the closing quote";
+    return nullptr;
+}
+
+const char* checkNothing(std::string_view, bool&) {
+    return nullptr;
+}
+
+const char* checkDword(std::string_view digits, bool&) {
+    if (digits.empty() || digits.size() > 8) return "a dword needs 1 to 8 hex digits";
+    for (char c : digits)
+        if (!isHex(c)) return "bad hex digit in a dword";
+    return nullptr;
+}
+
+const char* checkHexTyped(std::string_view rest, bool& more) {
+    size_t t = 0;
+    while (t < rest.size() && isHex(rest[t])) ++t;
+    if (t == 0 || t > 8 || t >= rest.size() || rest[t] != ')') return "bad hex(type) value";
+    if (t + 1 >= rest.size() || rest[t + 1] != ':') return "':' expected after hex";
+    return hexBytes(rest.substr(t + 2), more);
+}
+
+const char* checkHex(std::string_view rest, bool& more) {
+    if (rest.empty() || rest[0] != ':') return "':' expected after hex";
+    return hexBytes(rest.substr(1), more);
+}
+
+constexpr ValueForm kValueForms[] = {
+    {"\"", false, ValueKind::Text, checkText},       {"-", true, ValueKind::Deletion, checkNothing},
+    {"dword:", false, ValueKind::Dword, checkDword}, {"hex(", false, ValueKind::Hex, checkHexTyped},
+    {"hex", false, ValueKind::Hex, checkHex},
+};
+
+// The prefixes are ASCII; no code-page letter folds to an ASCII one.
+bool startsWithAscii(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char c = s[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        if (lower != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Where the forms that a first character may start are in the table.
+constexpr std::array<uint8_t, 256> kFormsFrom = [] {
+    std::array<uint8_t, 256> t{};
+    t.fill(std::size(kValueForms));
+    for (size_t i = std::size(kValueForms); i-- > 0;) {
+        const char c = kValueForms[i].prefix[0];
+        t[static_cast<unsigned char>(c)] = static_cast<uint8_t>(i);
+        if (c >= 'a' && c <= 'z') t[static_cast<unsigned char>(c - 32)] = static_cast<uint8_t>(i);
+    }
+    return t;
+}();
+
+const ValueForm* valueFormOf(std::string_view data) {
+    // Forms that share a first character follow one another in the table.
+    for (size_t i = kFormsFrom[static_cast<unsigned char>(data[0])]; i < std::size(kValueForms);
+         ++i) {
+        const ValueForm& f = kValueForms[i];
+        if (f.whole ? data == f.prefix : startsWithAscii(data, f.prefix)) return &f;
+        if (i + 1 < std::size(kValueForms) && kValueForms[i + 1].prefix[0] != f.prefix[0]) break;
+    }
+    return nullptr;
+}
+
+// A value line up to its data: the name (still escaped) and what follows '='.
+struct ValueHead {
+    std::string_view name;
+    bool escapedName = false;
+    std::string_view data;
+};
+
+const char* valueHead(std::string_view body, ValueHead& out) {
+    size_t i;
+    if (body[0] == '@') {
+        i = 1;
+        out.name = {};
+        out.escapedName = false;
+    } else {
+        const size_t close = scanQuoted(body, 1, out.escapedName);
+        if (close == std::string_view::npos) return "bad value name (quote or escape)";
+        out.name = body.substr(1, close - 1);
+        i = close + 1;
+    }
+    while (i < body.size() && isBlank(body[i])) ++i;
+    if (i >= body.size() || body[i] != '=') return "'=' expected after the value name";
+    ++i;
+    while (i < body.size() && isBlank(body[i])) ++i;
+    out.data = body.substr(i);
+    return nullptr;
+}
+
+// Puts a checked value line into the tree; `data` runs to the end of its
+// last line.
+void applyValue(RegTree& tree, RegNode* key, const ValueHead& v, ValueKind kind,
+                std::string_view data) {
+    const std::string_view name = v.escapedName ? tree.keep(regeditUnescape(v.name)) : v.name;
+    switch (kind) {
+        case ValueKind::Text:
+            tree.setValue(key, name, data.substr(1, data.size() - 2), true);
+            break;
+        case ValueKind::Deletion:
+            tree.removeValue(key, name);
+            break;
+        case ValueKind::Dword:
+        case ValueKind::Hex:
+            tree.setValue(key, name, data, false);
+            break;
+    }
+}
+
+// The reader, as a machine: each state has a handler that consumes what it
+// needs of the text and names the next state.
+enum class State : uint8_t { Header, Line, Comment, Key, Value, HexMore, Done };
+
 class Parser {
   public:
     // `scratch`: checking the unfinished tail of a framed change in a tree of
@@ -55,77 +273,202 @@ class Parser {
         : tree_(tree), text_(text), cur_(cursor), scratch_(scratch) {}
 
     RegParseResult run() {
-        size_t pos = 0;
-        size_t line = cur_.line;
-        commit(pos, line);
-        if (line == 0) {
-            auto [first, next] = lineAt(0);
-            std::string_view h = trimRight(first);
-            if (h != kHeader4 && h != kHeader5)
-                return fail(1, first, "the first line is not a REGEDIT4 header");
-            pos = next;
-            line = 1;
-            commit(pos, line);
-        }
-        while (pos < text_.size()) {
-            size_t stmtLine = line;
-            auto [ln, next] = lineAt(pos);
-            ++line;
-            pos = next;
-            const bool terminated = text_[next - 1] == '\n';
-            size_t i = 0;
-            while (i < ln.size() && isBlank(ln[i])) ++i;
-            std::string_view body = trimRight(ln.substr(i));
-            if (body.empty()) {
-                commit(pos, line);
-                continue;
-            }
-            if (body[0] == ';') {
-                if (!scratch_ && body == kRecordBegin && !recordComplete(pos))
-                    return tornRecord(pos, line);
-                // A framing line cut short: the start of an interrupted change.
-                if (!scratch_ && !terminated && body.size() < kRecordBegin.size() &&
-                    kRecordBegin.starts_with(body)) {
-                    RegParseResult r;
-                    r.tornTail = true;
-                    return r;
-                }
-                // A framed change names its own keys: whether it is read whole
-                // or found cut short, no value line in it falls to a key before.
-                if (body == kRecordBegin) cur_.current = nullptr;
-                if (body != kRecordBegin && body != kRecordEnd) tree_.addExtra(ln, {});
-                commit(pos, line);
-                continue;
-            }
-            const char* why = nullptr;
-            if (body[0] == '[') {
-                why = keyLine(body, ln);
-            } else if (body[0] == '"' || body[0] == '@') {
-                why = valueLine(body, pos, line);
-            } else {
-                why = "not a key, value or comment line";
-            }
-            if (why) {
-                if (scratch_ && pos >= text_.size() && !terminated) return {};
-                return fail(stmtLine + 1, ln, why);
-            }
-            commit(pos, line);
-        }
-        return {};
+        line_ = cur_.line;
+        commit();
+        enterSection(RegTree::live(cur_.current));
+        State s = line_ == 0 ? State::Header : State::Line;
+        while (s != State::Done) s = kHandlers[static_cast<size_t>(s)](*this);
+        return result_;
     }
 
   private:
-    std::pair<std::string_view, size_t> lineAt(size_t pos) const {
-        const char* nl =
-            static_cast<const char*>(std::memchr(text_.data() + pos, '\n', text_.size() - pos));
-        size_t end = nl ? static_cast<size_t>(nl - text_.data()) : text_.size();
-        size_t next = nl ? end + 1 : end;
-        std::string_view ln = text_.substr(pos, end - pos);
-        // Every carriage return before the break belongs to the line end: a
-        // comment kept with a stray one would read back differently once
-        // printed with the file's own line end.
-        while (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
-        return {ln, next};
+    State header() {
+        const Line l = lineAt(text_, 0);
+        const std::string_view h = trimRight(l.text);
+        if (h != kHeader4 && h != kHeader5)
+            return fail(1, l.text, "the first line is not a REGEDIT4 header");
+        pos_ = l.next;
+        line_ = 1;
+        commit();
+        return State::Line;
+    }
+
+    // Reads the next line and hands it to the state of its kind.
+    State nextLine() {
+        if (pos_ >= text_.size()) return State::Done;
+        stmtLine_ = line_;
+        stmtStart_ = pos_;
+        ln_ = lineAt(text_, pos_);
+        ++line_;
+        pos_ = ln_.next;
+        body_ = trimRight(skipBlanks(ln_.text));
+        if (body_.empty()) {
+            commit();
+            return State::Line;
+        }
+        switch (kLineKinds[static_cast<unsigned char>(body_[0])]) {
+            case LineKind::Comment:
+                return State::Comment;
+            case LineKind::Key:
+                return State::Key;
+            case LineKind::Value:
+                return State::Value;
+            case LineKind::Blank:
+            case LineKind::Stray:
+                break;
+        }
+        return bad("not a key, value or comment line");
+    }
+
+    State comment() {
+        if (!scratch_ && body_ == kRecordBegin && !recordComplete(pos_)) return tornRecord();
+        // A framing line cut short: the start of an interrupted change.
+        if (!scratch_ && !ln_.terminated && body_.size() < kRecordBegin.size() &&
+            kRecordBegin.starts_with(body_)) {
+            result_.tornTail = true;
+            return State::Done;
+        }
+        // A framed change names its own keys: whether it is read whole or
+        // found cut short, no value line in it falls to a key before.
+        if (body_ == kRecordBegin) enterSection(nullptr);
+        if (body_ != kRecordBegin && body_ != kRecordEnd) tree_.addExtra(ln_.text, {});
+        commit();
+        return State::Line;
+    }
+
+    State key() {
+        if (body_.size() < 2 || body_.back() != ']') return bad("a key line must end with ']'");
+        std::string_view path = body_.substr(1, body_.size() - 2);
+        const bool del = !path.empty() && path[0] == '-';
+        if (del) path.remove_prefix(1);
+        // Split into components, checking each before anything changes.
+        comps_.clear();
+        size_t start = 0;
+        while (true) {
+            const char* b = static_cast<const char*>(
+                std::memchr(path.data() + start, '\\', path.size() - start));
+            const size_t end = b ? static_cast<size_t>(b - path.data()) : path.size();
+            if (end == start) return bad("empty key name in the key path");
+            comps_.push_back(path.substr(start, end - start));
+            if (!b) break;
+            start = end + 1;
+        }
+        // The root usually repeats the previous key line's, already checked.
+        const std::string_view root = comps_[0];
+        bool knownRoot = !prevNodes_.empty() && prevPath_.starts_with(root) &&
+                         (prevPath_.size() == root.size() || prevPath_[root.size()] == '\\');
+        for (auto r : kRoots) knownRoot = knownRoot || cp1252::equalsFolded(root, r);
+        if (!knownRoot) return bad("the key path does not start with a known root key");
+
+        if (del) {
+            RegNode* n = tree_.top();
+            for (auto c : comps_) {
+                n = tree_.child(n, c);
+                if (!n) break;
+            }
+            enterSection(nullptr);
+            if (n) tree_.removeChild(n->parent, n);
+            tree_.addExtra(ln_.text, path);
+            tree_.addGarbage(body_.size() + 2);
+            prevPath_ = {};
+            prevNodes_.clear();
+            commit();
+            return State::Line;
+        }
+        // Consecutive sections mostly share their leading keys: reuse the
+        // nodes of the previous key line as far as the text is the same.
+        size_t reuse = 0;
+        size_t off = 0;
+        while (reuse < prevNodes_.size() && reuse < comps_.size()) {
+            const std::string_view c = comps_[reuse];
+            if (prevPath_.size() < off + c.size() ||
+                std::memcmp(prevPath_.data() + off, c.data(), c.size()) != 0)
+                break;
+            const size_t after = off + c.size();
+            if (after != prevPath_.size() && prevPath_[after] != '\\') break;
+            off = after + 1;
+            ++reuse;
+        }
+        prevNodes_.resize(reuse);
+        RegNode* n = reuse ? prevNodes_.back() : tree_.top();
+        bool created = false;
+        for (size_t k = reuse; k < comps_.size(); ++k) {
+            n = tree_.childOrAdd(n, comps_[k], created);
+            prevNodes_.push_back(n);
+        }
+        if (!created) tree_.addGarbage(body_.size() + 2);
+        if (created) n->madeByKeyLine = true;
+        prevPath_ = path;
+        n->listed = true;
+        tree_.anchorExtras(n);
+        enterSection(n);
+        commit();
+        return State::Line;
+    }
+
+    State value() {
+        if (const char* why = valueHead(body_, head_)) return bad(why);
+        if (!cur_.current) return bad("a value line outside a key");
+        if (head_.data.empty()) return bad("value data expected after '='");
+        form_ = valueFormOf(head_.data);
+        if (!form_) return bad("unknown value type");
+        bool more = false;
+        if (const char* why = form_->check(head_.data.substr(form_->prefix.size()), more))
+            return bad(why);
+        if (more) return State::HexMore;
+        return storeValue(head_.data.data() + head_.data.size());
+    }
+
+    // A line that continues hex data after a trailing '\'.
+    State hexMore() {
+        if (pos_ >= text_.size()) return bad("hex data continues past the end of the file");
+        const Line l = lineAt(text_, pos_);
+        pos_ = l.next;
+        ++line_;
+        const std::string_view rest = trimRight(l.text);
+        bool more = false;
+        if (const char* why = hexBytes(rest, more)) return bad(why);
+        if (more) return State::HexMore;
+        return storeValue(rest.data() + rest.size());
+    }
+
+    // The value line (and its continuation lines) read well: into the tree
+    // now, or, for a key seen first in this section, left in the key's span
+    // of lines until the key is used.
+    State storeValue(const char* dataEnd) {
+        if (form_->kind == ValueKind::Deletion) tree_.addGarbage(body_.size() + 2);
+        if (lazy_) {
+            RegNode* k = cur_.current;
+            if (!k->lazy) k->lazy = text_.data() + stmtStart_;
+            k->lazySize = static_cast<uint32_t>(text_.data() + pos_ - k->lazy);
+        } else {
+            const std::string_view data(head_.data.data(),
+                                        static_cast<size_t>(dataEnd - head_.data.data()));
+            applyValue(tree_, cur_.current, head_, form_->kind, data);
+        }
+        commit();
+        return State::Line;
+    }
+
+    // Value lines that follow go to `key`. They wait in the key's span while
+    // it has no values yet and the span stays within this text and short
+    // enough to measure; otherwise they apply at once, after what was there.
+    void enterSection(RegNode* key) {
+        cur_.current = key;
+        lazy_ = false;
+        if (!key) return;
+        if (RegTree::hasValues(key)) {
+            key = tree_.settle(key);
+            cur_.current = key;
+            tree_.useValues(key);
+            // The keys of the line just read may have merged into others.
+            if (!prevNodes_.empty()) {
+                size_t k = prevNodes_.size();
+                for (RegNode* n = key; n && k > 0; n = n->parent) prevNodes_[--k] = n;
+            }
+            return;
+        }
+        lazy_ = text_.size() < RegNode::kLazyLimit;
     }
 
     // Whether a closing framing line, with its line break, follows `pos`.
@@ -141,206 +484,96 @@ class Parser {
 
     // The text from the opening framing line on is an interrupted change,
     // as long as all of it but a cut last line reads as one.
-    RegParseResult tornRecord(size_t pos, size_t line) {
+    State tornRecord() {
         RegTree scratch(tree_.unicode());
         RegParseCursor c;
-        c.line = line;
-        RegParseResult r = Parser(scratch, text_.substr(pos), c, true).run();
-        if (!r.ok) return r;
-        r.tornTail = true;
-        return r;
+        c.line = line_;
+        RegParseResult r = Parser(scratch, text_.substr(pos_), c, true).run();
+        if (r.ok) r.tornTail = true;
+        result_ = std::move(r);
+        return State::Done;
     }
 
-    void commit(size_t pos, size_t line) {
-        cur_.offset = pos;
-        cur_.line = line;
+    void commit() {
+        cur_.offset = pos_;
+        cur_.line = line_;
     }
 
-    RegParseResult fail(size_t line, std::string_view text, const char* reason) {
-        RegParseResult r;
-        r.ok = false;
-        r.error.line = line;
-        r.error.text = std::string(text);
-        r.error.reason = reason;
-        return r;
+    // The statement that started at `stmtLine_` is malformed.
+    State bad(const char* reason) {
+        // In a scratch read the cut last line of a torn change is expected.
+        if (scratch_ && pos_ >= text_.size() && !ln_.terminated) return State::Done;
+        return fail(stmtLine_ + 1, ln_.text, reason);
     }
 
-    const char* keyLine(std::string_view body, std::string_view ln) {
-        if (body.size() < 2 || body.back() != ']') return "a key line must end with ']'";
-        std::string_view path = body.substr(1, body.size() - 2);
-        bool del = !path.empty() && path[0] == '-';
-        if (del) path.remove_prefix(1);
-        // Split into components, checking each before anything changes.
-        comps_.clear();
-        size_t start = 0;
-        while (true) {
-            const char* b = static_cast<const char*>(
-                std::memchr(path.data() + start, '\\', path.size() - start));
-            size_t end = b ? static_cast<size_t>(b - path.data()) : path.size();
-            if (end == start) return "empty key name in the key path";
-            comps_.push_back(path.substr(start, end - start));
-            if (!b) break;
-            start = end + 1;
-        }
-        // The root usually repeats the previous key line's, already checked.
-        std::string_view root = comps_[0];
-        bool knownRoot = !prevNodes_.empty() && prevPath_.starts_with(root) &&
-                         (prevPath_.size() == root.size() || prevPath_[root.size()] == '\\');
-        for (auto r : kRoots) knownRoot = knownRoot || cp1252::equalsFolded(root, r);
-        if (!knownRoot) return "the key path does not start with a known root key";
-
-        if (del) {
-            RegNode* n = tree_.top();
-            for (auto c : comps_) {
-                n = tree_.child(n, c);
-                if (!n) break;
-            }
-            if (n) tree_.removeChild(n->parent, n);
-            tree_.addExtra(ln, path);
-            tree_.addGarbage(body.size() + 2);
-            prevPath_ = {};
-            prevNodes_.clear();
-            cur_.current = nullptr;
-            return nullptr;
-        }
-        // Consecutive sections mostly share their leading keys: reuse the
-        // nodes of the previous key line as far as the text is the same.
-        size_t reuse = 0;
-        size_t off = 0;
-        while (reuse < prevNodes_.size() && reuse < comps_.size()) {
-            std::string_view c = comps_[reuse];
-            if (prevPath_.size() < off + c.size() ||
-                std::memcmp(prevPath_.data() + off, c.data(), c.size()) != 0)
-                break;
-            size_t after = off + c.size();
-            if (after != prevPath_.size() && prevPath_[after] != '\\') break;
-            off = after + 1;
-            ++reuse;
-        }
-        prevNodes_.resize(reuse);
-        RegNode* n = reuse ? prevNodes_.back() : tree_.top();
-        bool created = false;
-        for (size_t k = reuse; k < comps_.size(); ++k) {
-            n = tree_.childOrAdd(n, comps_[k], created);
-            prevNodes_.push_back(n);
-        }
-        if (!created) tree_.addGarbage(body.size() + 2);
-        prevPath_ = path;
-        n->listed = true;
-        tree_.anchorExtras(n);
-        cur_.current = n;
-        return nullptr;
-    }
-
-    // `pos` and `line` follow the line; a hex value may take more lines.
-    const char* valueLine(std::string_view body, size_t& pos, size_t& line) {
-        std::string_view name;
-        size_t i;
-        if (body[0] == '@') {
-            i = 1;
-        } else {
-            bool esc;
-            size_t close = scanQuoted(body, 1, esc);
-            if (close == std::string_view::npos) return "bad value name (quote or escape)";
-            name = body.substr(1, close - 1);
-            if (esc) name = tree_.keep(regeditUnescape(name));
-            i = close + 1;
-        }
-        while (i < body.size() && isBlank(body[i])) ++i;
-        if (i >= body.size() || body[i] != '=') return "'=' expected after the value name";
-        ++i;
-        while (i < body.size() && isBlank(body[i])) ++i;
-        std::string_view data = body.substr(i);
-        if (!cur_.current) return "a value line outside a key";
-        if (data.empty()) return "value data expected after '='";
-        if (data[0] == '"') {
-            bool esc;
-            size_t close = scanQuoted(data, 1, esc);
-            if (close == std::string_view::npos) return "bad text value (quote or escape)";
-            if (close + 1 != data.size()) return "text after the closing quote";
-            tree_.setValue(cur_.current, name, data.substr(1, close - 1), true);
-            return nullptr;
-        }
-        if (data == "-") {
-            tree_.removeValue(cur_.current, name);
-            tree_.addGarbage(body.size() + 2);
-            return nullptr;
-        }
-        if (startsWithFolded(data, "dword:")) {
-            std::string_view digits = data.substr(6);
-            if (digits.empty() || digits.size() > 8) return "a dword needs 1 to 8 hex digits";
-            for (char c : digits)
-                if (!isHex(c)) return "bad hex digit in a dword";
-            tree_.setValue(cur_.current, name, data, false);
-            return nullptr;
-        }
-        if (startsWithFolded(data, "hex")) {
-            size_t k = 3;
-            if (k < data.size() && data[k] == '(') {
-                size_t t = k + 1;
-                while (t < data.size() && isHex(data[t])) ++t;
-                if (t == k + 1 || t - k - 1 > 8 || t >= data.size() || data[t] != ')')
-                    return "bad hex(type) value";
-                k = t + 1;
-            }
-            if (k >= data.size() || data[k] != ':') return "':' expected after hex";
-            const char* dataBegin = data.data();
-            std::string_view rest = data.substr(k + 1);
-            while (true) {
-                bool more = false;
-                if (const char* why = hexBytes(rest, more)) return why;
-                if (!more) break;
-                if (pos >= text_.size()) return "hex data continues past the end of the file";
-                auto [ln, next] = lineAt(pos);
-                pos = next;
-                ++line;
-                rest = trimRight(ln);
-            }
-            const char* dataEnd = rest.data() + rest.size();
-            tree_.setValue(cur_.current, name,
-                           std::string_view(dataBegin, static_cast<size_t>(dataEnd - dataBegin)),
-                           false);
-            return nullptr;
-        }
-        return "unknown value type";
-    }
-
-    // Comma-separated bytes; a trailing '\' continues on the next line.
-    static const char* hexBytes(std::string_view s, bool& more) {
-        size_t i = 0;
-        while (true) {
-            while (i < s.size() && isBlank(s[i])) ++i;
-            if (i >= s.size()) return nullptr;
-            if (s[i] == '\\') {
-                size_t j = i + 1;
-                while (j < s.size() && isBlank(s[j])) ++j;
-                if (j != s.size()) return "text after '\\' in hex data";
-                more = true;
-                return nullptr;
-            }
-            if (!isHex(s[i])) return "bad hex byte";
-            ++i;
-            if (i < s.size() && isHex(s[i])) ++i;
-            while (i < s.size() && isBlank(s[i])) ++i;
-            if (i >= s.size()) return nullptr;
-            if (s[i] == ',') {
-                ++i;
-            } else if (s[i] != '\\') {
-                return "bad hex byte";
-            }
-        }
+    State fail(size_t line, std::string_view text, const char* reason) {
+        result_.ok = false;
+        result_.error.line = line;
+        result_.error.text = std::string(text);
+        result_.error.reason = reason;
+        return State::Done;
     }
 
     RegTree& tree_;
     std::string_view text_;
     RegParseCursor& cur_;
     bool scratch_;
+    RegParseResult result_;
+    size_t pos_ = 0;         // where the next line starts
+    size_t line_ = 0;        // lines read so far
+    size_t stmtLine_ = 0;    // lines before the statement being read
+    size_t stmtStart_ = 0;   // where it starts
+    Line ln_;                // its first line
+    std::string_view body_;  // that line without blanks around it
+    ValueHead head_;
+    const ValueForm* form_ = nullptr;
+    bool lazy_ = false;  // value lines wait in the current key's span
     std::vector<std::string_view> comps_;
     std::string_view prevPath_;
     std::vector<RegNode*> prevNodes_;
+
+    // By State, up to Done. Plain functions rather than member pointers:
+    // some sanitizer builds mishandle arrays of those.
+    using Handler = State (*)(Parser&);
+    static const Handler kHandlers[6];
+};
+
+const Parser::Handler Parser::kHandlers[6] = {
+    [](Parser& p) { return p.header(); },  [](Parser& p) { return p.nextLine(); },
+    [](Parser& p) { return p.comment(); }, [](Parser& p) { return p.key(); },
+    [](Parser& p) { return p.value(); },   [](Parser& p) { return p.hexMore(); },
 };
 
 }  // namespace
+
+void regeditApplyValueLines(RegTree& tree, RegNode* key, std::string_view lines) {
+    // The lines were checked when read: only value lines count here, and
+    // every one of them has a known form.
+    size_t pos = 0;
+    while (pos < lines.size()) {
+        Line l = lineAt(lines, pos);
+        pos = l.next;
+        const std::string_view body = trimRight(skipBlanks(l.text));
+        if (body.empty() || kLineKinds[static_cast<unsigned char>(body[0])] != LineKind::Value)
+            continue;
+        ValueHead v;
+        valueHead(body, v);
+        const ValueForm* form = valueFormOf(v.data);
+        if (!form) continue;
+        bool more = false;
+        form->check(v.data.substr(form->prefix.size()), more);
+        std::string_view last = body;
+        while (more && pos < lines.size()) {
+            l = lineAt(lines, pos);
+            pos = l.next;
+            last = trimRight(l.text);
+            hexBytes(last, more);
+        }
+        const char* end = last.data() + last.size();
+        applyValue(tree, key, v, form->kind,
+                   std::string_view(v.data.data(), static_cast<size_t>(end - v.data.data())));
+    }
+}
 
 RegParseResult regeditParse(RegTree& tree, std::string_view text, RegParseCursor& cursor) {
     return Parser(tree, text, cursor).run();
@@ -350,14 +583,11 @@ namespace {
 
 // File bytes after `from` as tree text. A UTF-16 file cut inside a character
 // keeps its odd byte out (`odd`).
-std::string_view adoptText(RegTree& tree, std::string&& bytes, RegEncoding e, size_t from,
-                           int& odd) {
+template <typename Bytes>
+std::string_view adoptText(RegTree& tree, Bytes&& bytes, RegEncoding e, size_t from, int& odd) {
     odd = -1;
-    if (e != RegEncoding::Utf16) {
-        if (from) bytes.erase(0, from);
-        return tree.adopt(std::move(bytes));
-    }
-    std::string_view b(bytes);
+    if (e != RegEncoding::Utf16) return tree.adopt(std::move(bytes)).substr(from);
+    std::string_view b(bytes.data(), bytes.size());
     b.remove_prefix(from);
     if (b.size() % 2 != 0) {
         odd = static_cast<unsigned char>(b.back());
@@ -384,9 +614,13 @@ RegParseError halfCharacter(std::string_view text, size_t line) {
 
 }  // namespace
 
-RegLoad regeditLoad(std::string bytes) {
+RegLoad regeditLoad(std::string_view bytes) {
+    return regeditLoad(RegBytes(bytes));
+}
+
+RegLoad regeditLoad(RegBytes bytes) {
     RegLoad load;
-    const RegEncoding e = regeditSniff(bytes);
+    const RegEncoding e = regeditSniff(bytes.view());
     const size_t mark = e == RegEncoding::Utf16     ? kUtf16Bom.size()
                         : e == RegEncoding::Utf8Bom ? kUtf8Bom.size()
                                                     : 0;

@@ -64,7 +64,8 @@ struct RegLoad {
 };
 
 // Parses a complete file held in memory, in whatever encoding it announces.
-RegLoad regeditLoad(std::string bytes);
+RegLoad regeditLoad(RegBytes bytes);
+RegLoad regeditLoad(std::string_view bytes);
 
 // Parses the file bytes that follow `appliedBytes` of a loaded file into its
 // tree; `bytes` starts at that offset. Advances cursor and appliedBytes.

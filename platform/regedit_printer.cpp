@@ -84,6 +84,14 @@ std::string regeditPrint(const RegTree& tree, const RegFormat& format) {
     out.append(nl);
     out.append(nl);
 
+    // Repeated names still apart are merged first: that moves the extras
+    // that came before their key lines.
+    for (std::vector<const RegNode*> keys{tree.top()}; !keys.empty();) {
+        const RegNode* n = keys.back();
+        keys.pop_back();
+        for (const RegNode* c = tree.firstChild(n); c; c = c->next) keys.push_back(c);
+    }
+
     // Extras go before the key line that followed them; those whose key is
     // gone, or that came last, go at the end.
     std::unordered_map<const RegNode*, std::vector<const RegExtra*>> before;
@@ -119,9 +127,10 @@ std::string regeditPrint(const RegTree& tree, const RegFormat& format) {
             if (it != before.end())
                 for (const RegExtra* e : it->second) extra(e);
         }
-        if (!n->listed && !n->firstValue && n->firstChild) return;
+        const RegValue* first = tree.firstValue(n);
+        if (!n->listed && !first && tree.firstChild(n)) return;
         regeditAppendKey(out, path, false, nl);
-        for (const RegValue* v = n->firstValue; v; v = v->next) regeditAppendValue(out, *v, nl);
+        for (const RegValue* v = first; v; v = v->next) regeditAppendValue(out, *v, nl);
         out.append(nl);
     };
     struct Frame {
@@ -129,10 +138,10 @@ std::string regeditPrint(const RegTree& tree, const RegFormat& format) {
         size_t pathLen;
     };
     std::vector<Frame> stack;
-    for (const RegNode* root = tree.top()->firstChild; root; root = root->next) {
+    for (const RegNode* root = tree.firstChild(tree.top()); root; root = root->next) {
         path.assign(root->name);
         section(root);
-        stack.push_back({root->firstChild, path.size()});
+        stack.push_back({tree.firstChild(root), path.size()});
         while (!stack.empty()) {
             Frame& f = stack.back();
             if (!f.next) {
@@ -145,7 +154,7 @@ std::string regeditPrint(const RegTree& tree, const RegFormat& format) {
             path.push_back('\\');
             path.append(c->name);
             section(c);
-            stack.push_back({c->firstChild, path.size()});
+            stack.push_back({tree.firstChild(c), path.size()});
         }
     }
     for (const RegExtra* e : atEnd) extra(e);

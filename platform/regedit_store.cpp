@@ -75,6 +75,19 @@ class RegStoreImpl::Lock {
     bool ok_;
 };
 
+// The write lock with the file's news taken in, for one change or one
+// transaction; within a transaction nested scopes share the outer one.
+class RegStoreImpl::WriteScope {
+  public:
+    explicit WriteScope(RegStoreImpl& s) : lock_(s, LOCK_EX) {
+        if (!lock_.ok()) s.ioFailure("lock", errno, true);
+        if (!s.inTransaction_) s.syncLocked();
+    }
+
+  private:
+    Lock lock_;
+};
+
 RegStoreImpl::RegStoreImpl(const QString& path, RegFileOps* ops,
                            const std::function<std::string()>& firstStart)
     : path_(path),
@@ -255,7 +268,7 @@ void RegStoreImpl::fullLoad() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return;
     const size_t size = static_cast<size_t>(st.st_size);
-    std::string bytes(size, '\0');
+    RegBytes bytes(size);
     if (!readAll(fd_, bytes.data(), size, 0)) {
         error_ = QStringLiteral("Cannot read the registry file %1: %2")
                      .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(strerror(errno)));
@@ -370,9 +383,7 @@ void RegStoreImpl::maybeCompact() {
 
 void RegStoreImpl::compact() {
     checkWritable();
-    Lock lock(*this, LOCK_EX);
-    if (!lock.ok()) ioFailure("lock", errno);
-    syncLocked();
+    WriteScope scope(*this);
     checkWritable();
     compactLocked();
 }
@@ -432,7 +443,7 @@ std::vector<std::string> RegStoreImpl::subkeys(const Path& key) const {
     std::vector<std::string> out;
     if (!error_.isEmpty()) return out;
     if (const RegNode* n = find(key))
-        for (const RegNode* c = n->firstChild; c; c = c->next) out.emplace_back(c->name);
+        for (const RegNode* c = tree().firstChild(n); c; c = c->next) out.emplace_back(c->name);
     return out;
 }
 
@@ -455,9 +466,7 @@ void RegStoreImpl::transaction(const std::function<void()>& fn) {
         fn();
         return;
     }
-    Lock lock(*this, LOCK_EX);
-    if (!lock.ok()) ioFailure("lock", errno, true);
-    syncLocked();
+    WriteScope scope(*this);
     inTransaction_ = true;
     staged_.clear();
     try {
@@ -475,9 +484,15 @@ void RegStoreImpl::transaction(const std::function<void()>& fn) {
     commit();
 }
 
-void RegStoreImpl::create(const Path& key) {
+void RegStoreImpl::change(const std::function<void()>& edit) {
     transaction([&] {
         checkWritable();
+        edit();
+    });
+}
+
+void RegStoreImpl::create(const Path& key) {
+    change([&] {
         if (find(key)) return;
         std::string section;
         regeditAppendKey(section, spelledPath(tree(), key), false, doc_.format.nl);
@@ -487,8 +502,7 @@ void RegStoreImpl::create(const Path& key) {
 }
 
 void RegStoreImpl::writeText(const Path& key, std::string_view name, std::string_view text) {
-    transaction([&] {
-        checkWritable();
+    change([&] {
         // Writing to a key that another user deleted meanwhile must not bring it back.
         const RegNode* n = find(key);
         if (key.size() > 1 && !n)
@@ -508,8 +522,7 @@ void RegStoreImpl::writeText(const Path& key, std::string_view name, std::string
 
 bool RegStoreImpl::remove(const Path& key) {
     bool found = false;
-    transaction([&] {
-        checkWritable();
+    change([&] {
         if (!find(key)) return;
         found = true;
         std::string section;

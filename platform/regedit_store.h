@@ -76,6 +76,8 @@ class RegStoreImpl {
   private:
     class Lock;
     friend class Lock;
+    class WriteScope;
+    friend class WriteScope;
 
     const RegNode* find(const Path& key) const;
     RegTree& tree() { return *doc_.tree; }
@@ -89,6 +91,9 @@ class RegStoreImpl {
     void rememberTail();
     void setBroken(const RegParseError& e);
     void checkWritable();
+    // One change on its own or within a transaction: `edit` runs with the
+    // write lock held, the file taken in and the store found writable.
+    void change(const std::function<void()>& edit);
     void stage(std::string section);
     void commit();
     void rollback();

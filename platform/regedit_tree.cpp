@@ -1,6 +1,9 @@
 #include "platform/regedit_tree.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 
 #include "platform/regedit_text.h"
 
@@ -92,7 +95,10 @@ template class NameIndex<RegNode>;
 template class NameIndex<RegValue>;
 
 RegNode* RegTree::findChild(const RegNode* parent, std::string_view name, size_t& hash) const {
-    if (parent->childCount > kIndexFrom) {
+    if (parent->unmerged) const_cast<RegTree*>(this)->mergeChildren(const_cast<RegNode*>(parent));
+    // An index, once there (a merge makes one for any list), is kept up to
+    // date with the hash found here.
+    if (parent->childIndex || parent->childCount > kIndexFrom) {
         if (!parent->childIndex) {
             // Built on first use: small keys never need one.
             auto* p = const_cast<RegNode*>(parent);
@@ -114,9 +120,29 @@ RegNode* RegTree::child(const RegNode* parent, std::string_view name) const {
     return findChild(parent, name, hash);
 }
 
+const RegNode* RegTree::firstChild(const RegNode* parent) const {
+    if (parent->unmerged) const_cast<RegTree*>(this)->mergeChildren(const_cast<RegNode*>(parent));
+    return parent->firstChild;
+}
+
 RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& created) {
     size_t hash = 0;
-    RegNode* found = findChild(parent, name, hash);
+    // A key with tens of thousands of children (a device or class list) is
+    // mostly written once and never looked into: its names are compared
+    // only if a lookup comes.
+    const bool unchecked = parent->childCount > kIndexFrom && !parent->childIndex;
+    RegNode** recent = nullptr;
+    RegNode* found = nullptr;
+    if (unchecked) {
+        const size_t h = foldHash(name) ^ (reinterpret_cast<uintptr_t>(parent) >> 4);
+        recent = &recent_[(h ^ (h >> 17)) % recent_.size()];
+        // A node removed or merged since has another parent (or none).
+        if (*recent && (*recent)->parent == parent && !(*recent)->merged &&
+            sameName((*recent)->name, name))
+            found = *recent;
+    } else {
+        found = findChild(parent, name, hash);
+    }
     created = !found;
     if (found) return found;
     RegNode* n = nodes_.make();
@@ -128,8 +154,88 @@ RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& creat
         parent->firstChild = n;
     parent->lastChild = n;
     ++parent->childCount;
+    if (unchecked) {
+        parent->unmerged = true;
+        *recent = n;
+    }
     if (parent->childIndex) parent->childIndex->insert(hash, n);
     return n;
+}
+
+RegNode* RegTree::settle(RegNode* key) {
+    while (true) {
+        key = live(key);
+        RegNode* topmost = nullptr;
+        for (RegNode* n = key->parent; n; n = n->parent)
+            if (n->unmerged) topmost = n;
+        if (!topmost) return key;
+        mergeChildren(topmost);
+    }
+}
+
+void RegTree::mergeChildren(RegNode* parent) {
+    parent->unmerged = false;
+    auto index = std::make_unique<NameIndex<RegNode>>();
+    index->reserve(parent->childCount);
+    bool merged = false;
+    RegNode* prev = nullptr;
+    for (RegNode* c = parent->firstChild; c;) {
+        RegNode* next = c->next;
+        const size_t hash = foldHash(c->name);
+        if (RegNode* first = index->find(c->name, hash, unicode_)) {
+            prev->next = next;  // the first of the name comes before: prev is set
+            if (parent->lastChild == c) parent->lastChild = prev;
+            --parent->childCount;
+            absorb(first, c);
+            merged = true;
+        } else {
+            index->insert(hash, c);
+            prev = c;
+        }
+        c = next;
+    }
+    parent->childIndex = std::move(index);
+    if (merged)
+        for (RegExtra& e : extras_) e.anchor = live(const_cast<RegNode*>(e.anchor));
+}
+
+// `dup` came later in the file than `into`: its key line repeated one, its
+// values override, its children follow.
+void RegTree::absorb(RegNode* into, RegNode* dup) {
+    if (dup->madeByKeyLine) {
+        // The key line that made it named a key that was there: replaced text.
+        size_t line = 4;
+        for (const RegNode* n = dup; n->parent; n = n->parent) line += n->name.size() + 1;
+        garbage_ += line - 1;
+    }
+    into->listed = into->listed || dup->listed;
+    if (dup->lazy) {
+        useValues(into);
+        const std::string_view lines(dup->lazy, dup->lazySize);
+        dup->lazy = nullptr;
+        dup->lazySize = 0;
+        regeditApplyValueLines(*this, into, lines);
+    } else if (dup->values) {
+        for (const RegValue* v = dup->values->first; v; v = v->next)
+            setValue(into, v->name, v->data, v->text);
+        *dup->values = RegValues{};
+    }
+    if (dup->firstChild) {
+        for (RegNode* c = dup->firstChild; c; c = c->next) c->parent = into;
+        if (into->lastChild)
+            into->lastChild->next = dup->firstChild;
+        else
+            into->firstChild = dup->firstChild;
+        into->lastChild = dup->lastChild;
+        into->childCount += dup->childCount;
+        into->childIndex.reset();
+        into->unmerged = true;
+    }
+    dup->firstChild = dup->lastChild = dup->next = nullptr;
+    dup->childCount = 0;
+    dup->childIndex.reset();
+    dup->merged = true;
+    dup->parent = into;
 }
 
 void RegTree::removeChild(RegNode* parent, RegNode* child) {
@@ -145,38 +251,62 @@ void RegTree::removeChild(RegNode* parent, RegNode* child) {
         RegNode* n = stack.back();
         stack.pop_back();
         garbage_ += n->name.size() * 2 + 8;
-        for (const RegValue* v = n->firstValue; v; v = v->next)
-            garbage_ += v->name.size() + v->data.size() + 6;
+        useValues(n);
+        if (n->unmerged) mergeChildren(n);
+        if (n->values)
+            for (const RegValue* v = n->values->first; v; v = v->next)
+                garbage_ += v->name.size() + v->data.size() + 6;
         for (RegNode* c = n->firstChild; c; c = c->next) stack.push_back(c);
         n->firstChild = n->lastChild = n->next = nullptr;
-        n->firstValue = n->lastValue = nullptr;
-        n->childCount = n->valueCount = 0;
+        n->childCount = 0;
         n->childIndex.reset();
-        n->valueIndex.reset();
+        if (n->values) *n->values = RegValues{};
         n->parent = nullptr;
     }
 }
 
-RegValue* RegTree::findValue(const RegNode* key, std::string_view name, size_t& hash) const {
-    if (key->valueCount > kIndexFrom) {
-        if (!key->valueIndex) {
-            auto* k = const_cast<RegNode*>(key);
-            k->valueIndex = std::make_unique<NameIndex<RegValue>>();
-            k->valueIndex->reserve(k->valueCount);
-            for (RegValue* v = k->firstValue; v; v = v->next)
-                k->valueIndex->insert(foldHash(v->name), v);
+void RegTree::useValues(RegNode* key) {
+    if (!key->lazy) return;
+    const std::string_view lines(key->lazy, key->lazySize);
+    key->lazy = nullptr;
+    key->lazySize = 0;
+    regeditApplyValueLines(*this, key, lines);
+}
+
+RegValues& RegTree::valuesOf(RegNode* key) {
+    useValues(key);
+    if (!key->values) key->values = valueLists_.make();
+    return *key->values;
+}
+
+RegValue* RegTree::findValue(RegNode* key, std::string_view name, size_t& hash) {
+    useValues(key);
+    RegValues* vs = key->values;
+    if (!vs) return nullptr;
+    if (vs->index || vs->count > kIndexFrom) {
+        if (!vs->index) {
+            vs->index = std::make_unique<NameIndex<RegValue>>();
+            vs->index->reserve(vs->count);
+            for (RegValue* v = vs->first; v; v = v->next) vs->index->insert(foldHash(v->name), v);
         }
         hash = foldHash(name);
-        return key->valueIndex->find(name, hash, unicode_);
+        return vs->index->find(name, hash, unicode_);
     }
-    for (RegValue* v = key->firstValue; v; v = v->next)
+    for (RegValue* v = vs->first; v; v = v->next)
         if (sameName(v->name, name)) return v;
     return nullptr;
 }
 
 const RegValue* RegTree::value(const RegNode* key, std::string_view name) const {
     size_t hash;
-    return findValue(key, name, hash);
+    // Taking in the key's lines or building an index changes no contents.
+    return const_cast<RegTree*>(this)->findValue(const_cast<RegNode*>(key), name, hash);
+}
+
+const RegValue* RegTree::firstValue(const RegNode* key) const {
+    auto* k = const_cast<RegNode*>(key);
+    const_cast<RegTree*>(this)->useValues(k);
+    return k->values ? k->values->first : nullptr;
 }
 
 void RegTree::setValue(RegNode* key, std::string_view name, std::string_view data, bool text) {
@@ -187,29 +317,33 @@ void RegTree::setValue(RegNode* key, std::string_view name, std::string_view dat
         v->text = text;
         return;
     }
+    RegValues& vs = valuesOf(key);
     RegValue* v = values_.make();
     v->name = name;
     v->data = data;
     v->text = text;
-    if (key->lastValue)
-        key->lastValue->next = v;
+    if (vs.last)
+        vs.last->next = v;
     else
-        key->firstValue = v;
-    key->lastValue = v;
-    ++key->valueCount;
-    if (key->valueIndex) key->valueIndex->insert(hash, v);
+        vs.first = v;
+    vs.last = v;
+    ++vs.count;
+    if (vs.index) vs.index->insert(hash, v);
 }
 
 bool RegTree::removeValue(RegNode* key, std::string_view name) {
+    useValues(key);
+    RegValues* vs = key->values;
+    if (!vs) return false;
     RegValue* prev = nullptr;
-    RegValue* v = key->firstValue;
+    RegValue* v = vs->first;
     for (; v && !sameName(v->name, name); v = v->next) prev = v;
     if (!v) return false;
     garbage_ += v->name.size() + v->data.size() + 6;
-    (prev ? prev->next : key->firstValue) = v->next;
-    if (key->lastValue == v) key->lastValue = prev;
-    --key->valueCount;
-    key->valueIndex.reset();
+    (prev ? prev->next : vs->first) = v->next;
+    if (vs->last == v) vs->last = prev;
+    --vs->count;
+    vs->index.reset();
     return true;
 }
 
@@ -221,9 +355,69 @@ std::string_view RegTree::adopt(std::string&& buffer) {
     return strings_.emplace_back(std::move(buffer));
 }
 
-std::string_view RegTree::adopt(std::unique_ptr<char[]> buffer, size_t size) {
-    const char* p = buffers_.emplace_back(std::move(buffer)).get();
-    return {p, size};
+std::string_view RegTree::adopt(RegBytes&& buffer) {
+    return buffers_.emplace_back(std::move(buffer)).view();
+}
+
+namespace {
+constexpr size_t kHugePage = 2u << 20;
+constexpr size_t kMapFrom = 4u << 20;
+}  // namespace
+
+RegBytes::RegBytes(size_t size) : size_(size) {
+    if (size < kMapFrom) {
+        p_ = new char[size ? size : 1];
+        return;
+    }
+    const size_t len = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* m = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<char*>(m);
+    const auto addr = reinterpret_cast<uintptr_t>(base);
+    char* aligned = base + ((kHugePage - addr % kHugePage) % kHugePage);
+    if (aligned > base) ::munmap(base, static_cast<size_t>(aligned - base));
+    const size_t tail = static_cast<size_t>(base + len + kHugePage - (aligned + len));
+    if (tail) ::munmap(aligned + len, tail);
+    // A hint (without it, small pages) for the whole huge pages only: the
+    // last part stays in small pages rather than fill one of its own.
+    if (size >= kHugePage) ::madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    p_ = aligned;
+    mapped_ = len;
+}
+
+RegBytes::RegBytes(std::string_view bytes) : RegBytes(bytes.size()) {
+    if (!bytes.empty()) std::memcpy(p_, bytes.data(), bytes.size());
+}
+
+RegBytes::~RegBytes() {
+    release();
+}
+
+void RegBytes::release() {
+    if (mapped_)
+        ::munmap(p_, mapped_);
+    else
+        delete[] p_;
+    p_ = nullptr;
+    size_ = mapped_ = 0;
+}
+
+RegBytes::RegBytes(RegBytes&& o) noexcept : p_(o.p_), size_(o.size_), mapped_(o.mapped_) {
+    o.p_ = nullptr;
+    o.size_ = o.mapped_ = 0;
+}
+
+RegBytes& RegBytes::operator=(RegBytes&& o) noexcept {
+    if (this != &o) {
+        release();
+        p_ = o.p_;
+        size_ = o.size_;
+        mapped_ = o.mapped_;
+        o.p_ = nullptr;
+        o.size_ = o.mapped_ = 0;
+    }
+    return *this;
 }
 
 void RegTree::addExtra(std::string_view line, std::string_view deletedPath) {

@@ -42,9 +42,12 @@ class RegStore {
     // failed write, leaves the file as it was; its text then says so.
     void transaction(const std::function<void()>& fn);
 
-    RegStoreImpl& impl() { return *d; }
-
   private:
+    // The handle works on the store itself; tests reach it through a class
+    // of their own.
+    friend class TRegistry;
+    friend struct RegStoreTestAccess;
+    RegStoreImpl& impl() { return *d; }
     std::unique_ptr<RegStoreImpl> d;
 };
 

@@ -3,7 +3,7 @@
 set -eu
 packages="build-essential cmake ninja-build pkg-config
   qt6-base-dev libx11-dev libxrandr-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev time
   clang libclang-rt-14-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool
   fonts-liberation2 imagemagick

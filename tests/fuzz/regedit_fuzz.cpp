@@ -24,7 +24,7 @@ std::string dump(const RegTree& tree) {
         auto [n, depth] = stack.back();
         stack.pop_back();
         out.append(static_cast<size_t>(depth), ' ').append(n->name).push_back('\n');
-        for (const RegValue* v = n->firstValue; v; v = v->next) {
+        for (const RegValue* v = tree.firstValue(n); v; v = v->next) {
             out.append(static_cast<size_t>(depth), ' ').append("= ").append(v->name);
             out.append(v->text ? " text " : " data ");
             for (char c : v->data)
@@ -32,7 +32,7 @@ std::string dump(const RegTree& tree) {
             out.push_back('\n');
         }
         std::vector<const RegNode*> children;
-        for (const RegNode* c = n->firstChild; c; c = c->next) children.push_back(c);
+        for (const RegNode* c = tree.firstChild(n); c; c = c->next) children.push_back(c);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back({*it, depth + 1});
     }

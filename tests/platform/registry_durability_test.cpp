@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "tests/platform/registry_files.h"
 #include "tests/platform/registry_recording_ops.h"
+#include "tests/platform/registry_test_access.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(RegistryDurability, RewriteSyncsRenamesThenSyncsTheFolder) {
     RegStore store(path, &ops);
     writeValue(store, "\\S", "v", "new");
     ops.calls.clear();
-    store.impl().compact();
+    compactStore(store);
     const std::string folder = QFileInfo(dir.path()).fileName().toStdString();
     EXPECT_EQ(ops.trace(),
               (Trace{"open system.reg.new.N", "write system.reg.new.N", "sync system.reg.new.N",
@@ -218,7 +219,7 @@ TEST_F(RegistryDurability, RewriteFollowsASymbolicLink) {
     {
         RegStore store(path);
         writeValue(store, "\\S", "v", "through the link");
-        store.impl().compact();
+        compactStore(store);
         writeValue(store, "\\S", "w", "after the rewrite");
     }
     EXPECT_TRUE(QFileInfo(path).isSymLink());
@@ -252,7 +253,7 @@ TEST_F(RegistryDurability, RewriteKeepsKeysThatAreOnlyParents) {
     TRegistry(store).OpenKey("\\Z\\A\\B", true);
     TRegistry(store).DeleteKey("\\Z\\A\\B");
     ASSERT_TRUE(TRegistry(store).OpenKey("\\Z\\A", false));
-    store.impl().compact();
+    compactStore(store);
     RegStore again(path);
     EXPECT_TRUE(TRegistry(again).OpenKey("\\Z\\A", false));
     EXPECT_FALSE(TRegistry(again).OpenKey("\\Z\\A\\B", false));

@@ -323,3 +323,163 @@ TEST(RegeditFormat, FoldHashAgreesWithFoldedEquality) {
             }
         }
 }
+
+// A key named again later in the file, below a key with few children (looked
+// up at once) and below one with many (appended unchecked and merged on the
+// first lookup): both read to the same tree, print the same and count the
+// same replaced text.
+TEST(RegeditFormat, RepeatedKeysMergeAsIfFoundAtOnce) {
+    struct Case {
+        const char* name;
+        std::string in;   // sections below HKEY_LOCAL_MACHINE\P, "P" standing for it
+        std::string out;  // as printed
+    };
+    const Case cases[] = {
+        {"a later section overrides and adds values",
+         "[P\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[P\\L]\n[P\\K]\n\"a\"=\"3\"\n\"c\"=\"4\"\n",
+         "[P\\K]\n\"a\"=\"3\"\n\"b\"=\"2\"\n\"c\"=\"4\"\n\n[P\\L]\n\n"},
+        {"the first spelling of the key and the value stays",
+         "[P\\Key]\n\"x\"=\"1\"\n[P\\M]\n[P\\KEY]\n\"X\"=\"2\"\n",
+         "[P\\Key]\n\"x\"=\"2\"\n\n[P\\M]\n\n"},
+        {"a later section deletes a value",
+         "[P\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[P\\L]\n[P\\k]\n\"A\"=-\n",
+         "[P\\K]\n\"b\"=\"2\"\n\n[P\\L]\n\n"},
+        {"subkeys of both merge, repeated ones too",
+         "[P\\K\\S]\n\"v\"=\"1\"\n[P\\K\\T]\n[P\\L]\n[P\\K\\S]\n\"v\"=\"2\"\n\"w\"=\"3\"\n[P\\K\\U]"
+         "\n",
+         "[P\\K\\S]\n\"v\"=\"2\"\n\"w\"=\"3\"\n\n[P\\K\\T]\n\n[P\\K\\U]\n\n[P\\L]\n\n"},
+        {"a comment before the repeated key line prints before the key",
+         "[P\\K]\n\"a\"=\"1\"\n[P\\L]\n; note\n[P\\K]\n\"b\"=\"2\"\n",
+         "; note\n[P\\K]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\n[P\\L]\n\n"},
+        {"a repeated key deleted later is gone with all it held",
+         "[P\\K]\n\"a\"=\"1\"\n[P\\L]\n[P\\K\\S]\n[-P\\K]\n", "[P\\L]\n\n[-P\\K]\n\n"},
+        {"a key made again after its deletion starts empty",
+         "[P\\K]\n\"a\"=\"1\"\n[P\\L]\n[-P\\K]\n[P\\K]\n\"b\"=\"2\"\n",
+         "[P\\L]\n\n[P\\K]\n\"b\"=\"2\"\n\n"},
+        {"a key only ever a parent, then named itself",
+         "[P\\K\\S]\n[P\\L]\n[P\\K]\n\"a\"=\"1\"\n[P\\L]\n\"b\"=\"2\"\n",
+         "[P\\K]\n\"a\"=\"1\"\n\n[P\\K\\S]\n\n[P\\L]\n\"b\"=\"2\"\n\n"},
+    };
+    auto expand = [](std::string s) {
+        for (size_t at = 0; (at = s.find("P\\", at)) != std::string::npos; at += 20)
+            s.replace(at, 2, "HKEY_LOCAL_MACHINE\\P\\");
+        return s;
+    };
+    std::string fillers, fillersOut;
+    for (int i = 0; i < 9; ++i) {
+        fillers += "[P\\F" + std::to_string(i) + "]\n";
+        fillersOut += "[P\\F" + std::to_string(i) + "]\n\n";
+    }
+    for (const Case& c : cases) {
+        for (bool many : {false, true}) {
+            const std::string text = "REGEDIT4\n\n" + expand((many ? fillers : "") + c.in);
+            RegLoad load = regeditLoad(text);
+            ASSERT_TRUE(load.result.ok) << c.name;
+            const RegNode* p = findKey(*load.tree, {"HKEY_LOCAL_MACHINE", "P"});
+            ASSERT_NE(p, nullptr) << c.name;
+            EXPECT_EQ(regeditPrintFile(*load.tree, load.format),
+                      "REGEDIT4\n\n" + expand((many ? fillersOut : "") + c.out))
+                << c.name << (many ? ", many children" : "");
+            if (many) {
+                RegLoad few = regeditLoad("REGEDIT4\n\n" + expand(c.in));
+                regeditPrintFile(*few.tree, few.format);
+                EXPECT_EQ(load.tree->garbage(), few.tree->garbage()) << c.name;
+            }
+        }
+    }
+}
+
+// A lookup merges a repeated key before answering, and the merged key takes
+// later value lines that continue it in appended text.
+TEST(RegeditFormat, LookupsSeeRepeatedKeysAsOne) {
+    std::string text = "REGEDIT4\r\n\r\n";
+    for (int i = 0; i < 20; ++i) text += "[HKEY_LOCAL_MACHINE\\P\\F" + std::to_string(i) + "]\r\n";
+    text +=
+        "[HKEY_LOCAL_MACHINE\\P\\K]\r\n\"a\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\P\\F3]\r\n"
+        "[HKEY_LOCAL_MACHINE\\P\\k]\r\n\"b\"=\"2\"\r\n";
+    RegLoad load = regeditLoad(text);
+    ASSERT_TRUE(load.result.ok);
+    const RegNode* p = findKey(*load.tree, {"HKEY_LOCAL_MACHINE", "P"});
+    ASSERT_NE(p, nullptr);
+    const RegNode* k = load.tree->child(p, "K");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->name, "K");
+    EXPECT_EQ(load.tree->value(k, "a")->data, "1");
+    EXPECT_EQ(load.tree->value(k, "b")->data, "2");
+    int named = 0;
+    for (const RegNode* c = load.tree->firstChild(p); c; c = c->next)
+        named += load.tree->sameName(c->name, "k") ? 1 : 0;
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(p->childCount, 21u);
+    // The last key line's key was merged away; what follows still reaches it.
+    ASSERT_TRUE(regeditLoadMore(load, "\"c\"=\"3\"\r\n").ok);
+    EXPECT_EQ(load.tree->value(k, "c")->data, "3");
+}
+
+// More names than the store keeps at hand: most repeated key lines below a
+// key of 600 children make a second key of the name, merged on the first
+// lookup. A value deleted in a repeat stays deleted however the text was
+// read, whole or in two parts as another process's append is.
+TEST(RegeditFormat, ManyRepeatedKeysMergeWholeOrInParts) {
+    const std::string p = "HKEY_LOCAL_MACHINE\\P\\";
+    std::string first, second, expected = "REGEDIT4\n\n";
+    for (int i = 0; i < 600; ++i) {
+        const std::string n = std::to_string(i);
+        first += "[" + p + "F" + n + "\\S]\n\"v\"=\"1\"\n";
+        second += "[" + p + "f" + n + "\\s]\n\"v\"=-\n\"w\"=\"" + n + "\"\n";
+        expected += "[" + p + "F" + n + "\\S]\n\"w\"=\"" + n + "\"\n\n";
+    }
+    const std::string text = "REGEDIT4\n\n" + first + second;
+    RegLoad whole = regeditLoad(text);
+    ASSERT_TRUE(whole.result.ok);
+    const RegNode* parent = findKey(*whole.tree, {"HKEY_LOCAL_MACHINE", "P"});
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(regeditPrintFile(*whole.tree, whole.format), expected);
+    EXPECT_EQ(parent->childCount, 600u);
+
+    // Repeats are kept apart until something looks.
+    std::string keys = "REGEDIT4\n\n";
+    for (const char* f : {"F", "f"})
+        for (int i = 0; i < 600; ++i) keys += "[" + p + f + std::to_string(i) + "]\n";
+    RegLoad apart = regeditLoad(keys);
+    ASSERT_TRUE(apart.result.ok);
+    const RegNode* top = apart.tree->child(apart.tree->top(), "HKEY_LOCAL_MACHINE");
+    ASSERT_NE(top, nullptr);
+    const RegNode* unmerged = top->firstChild;  // not through a lookup
+    ASSERT_NE(unmerged, nullptr);
+    EXPECT_GT(unmerged->childCount, 600u);
+    ASSERT_NE(apart.tree->child(unmerged, "f599"), nullptr);
+    EXPECT_EQ(unmerged->childCount, 600u);
+
+    // Cut before every 50th key line of the repeats.
+    for (size_t at = text.find("[" + p + "f"), k = 0; at != std::string::npos;
+         at = text.find("[" + p + "f", at + 1), ++k) {
+        if (k % 50 != 0) continue;
+        RegLoad part = regeditLoad(std::string_view(text).substr(0, at));
+        ASSERT_TRUE(part.result.ok);
+        ASSERT_TRUE(regeditLoadMore(part, text.substr(part.appliedBytes)).ok);
+        EXPECT_EQ(regeditPrintFile(*part.tree, part.format), expected) << "cut " << k;
+        EXPECT_EQ(part.tree->garbage(), whole.tree->garbage()) << "cut " << k;
+    }
+}
+
+// A key that took in a repeat's children keeps finding each of its children
+// by name as it grows past the size that a lookup first indexes.
+TEST(RegeditFormat, MergedKeyGrowsWithoutRepeats) {
+    const std::string p = "HKEY_LOCAL_MACHINE\\P\\";
+    std::string text = "REGEDIT4\n\n[" + p + "K\\A]\n";
+    for (int i = 0; i < 600; ++i) text += "[" + p + "F" + std::to_string(i) + "]\n";
+    text += "[" + p + "K\\B]\n";                       // most likely a repeat of K, kept apart
+    text += "[-" + p + "None]\n";                      // a lookup: the repeat merges
+    text += "[" + p + "K\\Q]\n[-" + p + "K\\None]\n";  // K's own merge and lookup
+    const char* more[] = {"C", "D", "E", "G", "H", "I", "J", "L", "M", "C", "d"};
+    for (const char* m : more) text += "[" + p + "K\\" + m + "]\n";
+    RegLoad load = regeditLoad(text);
+    ASSERT_TRUE(load.result.ok);
+    const RegNode* k = findKey(*load.tree, {"HKEY_LOCAL_MACHINE", "P", "K"});
+    ASSERT_NE(k, nullptr);
+    std::vector<std::string> names;
+    for (const RegNode* c = load.tree->firstChild(k); c; c = c->next) names.emplace_back(c->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Q", "C", "D", "E", "G", "H", "I", "J",
+                                               "L", "M"}));
+}

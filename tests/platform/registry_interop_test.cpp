@@ -12,6 +12,7 @@
 
 #include "platform/regedit_store.h"
 #include "platform/registry.h"
+#include "tests/platform/registry_test_access.h"
 #include "tests/platform/registry_values.h"
 
 namespace {
@@ -176,7 +177,7 @@ TEST(RegistryInterop, WineImportsWhatTheStoreKeeps) {
         SCOPED_TRACE(step.name);
         if (step.rewrite) {
             RegStore store(path);
-            store.impl().compact();
+            compactStore(store);
         }
         const std::string ours = readAllBytes(path);
         ASSERT_TRUE(ours.starts_with("\xff\xfe"));

@@ -9,6 +9,7 @@
 #include "platform/regedit_printer.h"
 #include "platform/regedit_store.h"
 #include "platform/registry.h"
+#include "tests/platform/registry_test_access.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(RegistryOps, CreateWritesEveryMissingParentAndKeepsCase) {
     ASSERT_TRUE(reg.OpenKey(kDisplay + "\\MODES", false));
     EXPECT_EQ(reg.GetKeyNames(), (QStringList{"8", "16", "32", "24"}));
 
-    again.impl().compact();
+    compactStore(again);
     const QByteArray bytes = fileBytes();
     EXPECT_TRUE(bytes.contains("\\MODES\\16\\1024,768]\r\n\"RefreshRate\"=\"60\"\r\n"));
     EXPECT_FALSE(bytes.contains("REFRESHRATE"));
@@ -272,7 +273,7 @@ TEST_F(RegistryOps, UntouchedContentKeepsItsText) {
     EXPECT_TRUE(store.loadError().isEmpty()) << store.loadError().toStdString();
     EXPECT_EQ(read(store, "\\Software\\Other", ""), "x");
     EXPECT_EQ(read(store, "\\Software\\Other", "new"), "1");
-    store.impl().compact();
+    compactStore(store);
     // The rewrite keeps the file's LF line ends and its comment.
     EXPECT_EQ(
         fileBytes(),

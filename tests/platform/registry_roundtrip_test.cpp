@@ -11,6 +11,7 @@
 #include "platform/regedit_store.h"
 #include "platform/registry.h"
 #include "tests/platform/registry_files.h"
+#include "tests/platform/registry_test_access.h"
 #include "tests/platform/registry_values.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST(RegistryRoundTrip, EachFormatKeepsItsBytesAndValues) {
             {
                 RegStore store(path);
                 ASSERT_TRUE(store.loadError().isEmpty()) << store.loadError().toStdString();
-                store.impl().compact();
+                compactStore(store);
             }
             const std::string rewritten = readAllBytes(path);
             EXPECT_EQ(rewritten.substr(0, 2) == "\xff\xfe", form == Form::Utf16);
@@ -162,7 +163,7 @@ TEST(RegistryRoundTrip, Version5HoldsAnyUtf16) {
         ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\\U0001F600\U0001F4A9"), false));
         EXPECT_EQ(reg.ReadString(QStringLiteral("\u4e2d")), QStringLiteral("\u0100\u20ac"));
         reg.WriteString(QStringLiteral("\u0101"), QStringLiteral("\U0001F600"));
-        store.impl().compact();
+        compactStore(store);
     }
     const std::string rewritten = readAllBytes(path);
     // The rewrite is the clean form of the same text plus the written value.

@@ -9,6 +9,7 @@
 #include "platform/regedit_store.h"
 #include "platform/registry.h"
 #include "tests/platform/registry_files.h"
+#include "tests/platform/registry_test_access.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(RegistrySharing, TwoStoresSeeEachOthersChanges) {
 
     // A rewrite by one store replaces the file; the other follows it and
     // its writes land in the new file.
-    a.impl().compact();
+    compactStore(a);
     EXPECT_EQ(readValue(b, "\\Shared\\Two", "w"), "2");
     writeValue(b, "\\Shared\\Two", "w", "3");
     EXPECT_EQ(readValue(a, "\\Shared\\Two", "w"), "3");
@@ -115,7 +116,7 @@ TEST(RegistrySharing, IncrementsUnderTheLockLoseNothing) {
                 reg.WriteString("n", QString::number(reg.ReadString("n").toInt() + 1));
             });
             // Rewrites now and then, so the file is replaced under the others.
-            if (k % 25 == 24) store.impl().compact();
+            if (k % 25 == 24) compactStore(store);
         }
     }));
     RegStore store(path);

@@ -20,7 +20,7 @@ inline std::map<std::string, std::string> valuesOf(const std::string& bytes) {
     while (!stack.empty()) {
         auto [n, path] = stack.back();
         stack.pop_back();
-        for (const RegValue* v = n->firstValue; v; v = v->next) {
+        for (const RegValue* v = load.tree->firstValue(n); v; v = v->next) {
             std::string data;
             if (v->text) {
                 data = "text:" + regeditUnescape(v->data);
@@ -33,7 +33,7 @@ inline std::map<std::string, std::string> valuesOf(const std::string& bytes) {
                 if (c >= 'A' && c <= 'Z') c = char(c + 32);
             out[key] = data;
         }
-        for (const RegNode* c = n->firstChild; c; c = c->next)
+        for (const RegNode* c = load.tree->firstChild(n); c; c = c->next)
             stack.push_back({c, path + "\\" + std::string(c->name)});
     }
     return out;
