@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/services.h"
 #include "platform/display.h"
+#include "ui/about_page.h"
 
 class DriverRateTable;
 class MonitorTable;
@@ -43,11 +44,11 @@ class TForm2 : public QWidget {
     std::function<SavedOptions()> currentOptions;
     // Set while the last close could not write the options file.
     bool optionsWriteFailed = false;
-    // Display modes (modes/).
+    // Display modes (app/modes_handlers.cpp).
     void GetsupportedRes();
     void SetResolution(int width, int height, int depth);
     LONG SetSafeMode();
-    // About page (ui/about.cpp).
+    // About page (app/chrome_handlers.cpp).
     QString GetBuildInfoString();
 
   private:
@@ -56,5 +57,3 @@ class TForm2 : public QWidget {
 };
 
 void ShowChangeResult(Services& svc, QWidget* parent, LONG code);
-void GetVersionNumbers(const QString& exePath, unsigned short& major, unsigned short& minor,
-                       unsigned short& release, unsigned short& build);
