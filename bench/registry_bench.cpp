@@ -23,6 +23,7 @@
 
 #include "bench/registry_large_store.h"
 #include "platform/cp1252.h"
+#include "platform/regedit_tree.h"
 #include "platform/registry.h"
 
 namespace {
@@ -199,14 +200,39 @@ void BM_WcLines(benchmark::State& state) {
 }
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What any loader that keeps the text pays before it parses: the file read
+// into fresh memory of the kind the store keeps it in, and its lines found.
+// wc reads through one small buffer that stays in the cache instead.
+size_t readFreshAndCountLines(const QByteArray& path, size_t size) {
+    RegBytes bytes(size);
+    const int fd = ::open(path.constData(), O_RDONLY);
+    size_t got = 0;
+    while (fd >= 0 && got < size) {
+        const ssize_t r = ::read(fd, bytes.data() + got, size - got);
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    if (fd >= 0) ::close(fd);
+    size_t lines = 0;
+    const char* end = bytes.data() + got;
+    for (const char* p = bytes.data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+        ++lines;
+    return lines;
+}
+
 // The goal as one figure: loads of the large store alternating with runs of
 // `wc -l` on the same file (its own process, as a user would time it), so
-// that both see the same machine load. `ratio` is the load's speed over wc's.
+// that both see the same machine load. `ratio` is the load's speed over wc's;
+// `floor_ratio` that of reading the file into fresh memory and counting its
+// lines, in the same rounds.
 void BM_ColdLoadVsWc(benchmark::State& state) {
     const QString path = stores().large;
     const std::string file = QFile::encodeName(path).toStdString();
     const double mb = double(QFile(path).size()) / 1e6;
-    double loadSeconds = 0, wcSeconds = 0;
+    const QByteArray encoded = QFile::encodeName(path);
+    const auto size = static_cast<size_t>(QFile(path).size());
+    double loadSeconds = 0, wcSeconds = 0, floorSeconds = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -216,13 +242,18 @@ void BM_ColdLoadVsWc(benchmark::State& state) {
         const auto t2 = Clock::now();
         if (!store->loadError().isEmpty()) return state.SkipWithError("load failed");
         store.reset();
+        const auto t3 = Clock::now();
+        if (readFreshAndCountLines(encoded, size) == 0) return state.SkipWithError("no lines");
+        const auto t4 = Clock::now();
         wcSeconds += std::chrono::duration<double>(t1 - t0).count();
         loadSeconds += std::chrono::duration<double>(t2 - t1).count();
+        floorSeconds += std::chrono::duration<double>(t4 - t3).count();
     }
     const double n = double(state.iterations());
     state.counters["load_MBps"] = mb * n / loadSeconds;
     state.counters["wc_MBps"] = mb * n / wcSeconds;
     state.counters["ratio"] = wcSeconds / loadSeconds;
+    state.counters["floor_ratio"] = wcSeconds / floorSeconds;
 }
 BENCHMARK(BM_ColdLoadVsWc)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
