@@ -27,11 +27,7 @@ const QString kRes11 = "1024,768";  // row 11
 // A registry file in a folder of its own, and the table over it.
 struct Fixture {
     explicit Fixture(const QString& body) {
-        QFile f(dir.filePath("system.reg"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("REGEDIT4\r\n\r\n" + body.toLatin1());
-        f.close();
-        store = std::make_unique<RegStore>(f.fileName());
+        store = storeOver(dir.path(), body);
         table = std::make_unique<DriverRateTable>(*store);
     }
     QString value(const QString& key, const QString& name) {

@@ -23,11 +23,7 @@ QString section(const QString& relative, const QString& values = {}) {
 
 struct Fixture {
     explicit Fixture(const QString& body) {
-        QFile f(dir.filePath("system.reg"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("REGEDIT4\r\n\r\n" + body.toLatin1());
-        f.close();
-        store = std::make_unique<RegStore>(f.fileName());
+        store = storeOver(dir.path(), body);
         table = std::make_unique<MonitorTable>(*store);
         table->discover();
     }
