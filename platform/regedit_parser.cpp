@@ -1,13 +1,18 @@
 #include "platform/regedit_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/cp1252.h"
+#include "platform/regedit_scan.h"
 
 namespace {
+
+// Tests turn the shortcuts for common lines off to compare both readings.
+bool gQuickLines = true;
 
 constexpr std::string_view kHeader4 = "REGEDIT4";
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
@@ -215,6 +220,99 @@ const ValueForm* valueFormOf(std::string_view data) {
     return nullptr;
 }
 
+// Whether `p` starts with `word`, its letters in either case (`word` is
+// lower-case ASCII; a byte matches a letter only as that letter).
+inline bool startsFolded(const char* p, const char* end, std::string_view word) {
+    if (static_cast<size_t>(end - p) < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char w = word[i];
+        const char c = w >= 'a' && w <= 'z' ? static_cast<char>(p[i] | 0x20) : p[i];
+        if (c != w) return false;
+    }
+    return true;
+}
+
+// The end of dword data written plainly at `d`, or null.
+const char* quickDword(const char* d, const char* end) {
+    if (!startsFolded(d, end, "dword:")) return nullptr;
+    const char* p = d + 6;
+    const char* digits = p;
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        p += __builtin_ctz(~regeditHexMask16(p));
+    } else
+#endif
+        while (p < end && p - digits <= 8 && kHexDigits[static_cast<unsigned char>(*p)]) ++p;
+    const ptrdiff_t n = p - digits;
+    return n >= 1 && n <= 8 ? p : nullptr;
+}
+
+// The end of hex data written plainly at `d` ("hex:" and two-digit bytes
+// between commas, continued after a '\\' that ends its line), or null.
+// `lines`: how many lines it continues onto.
+const char* quickHex(const char* d, const char* end, size_t& lines) {
+    if (!startsFolded(d, end, "hex:")) return nullptr;
+    const auto hex = [](char c) { return kHexDigits[static_cast<unsigned char>(c)]; };
+    const char* p = d + 4;
+    while (true) {
+#if defined(__SSE2__)
+        while (end - p >= 16 && regeditFiveHexBytes(p)) p += 15;
+#endif
+        while (end - p >= 3 && hex(p[0]) && hex(p[1]) && p[2] == ',') p += 3;
+        if (end - p < 2 || p[0] != '\\') break;
+        if (p[1] == '\n') {
+            p += 2;
+        } else if (p[1] == '\r' && end - p >= 3 && p[2] == '\n') {
+            p += 3;
+        } else {
+            return nullptr;
+        }
+        ++lines;
+        while (p < end && *p == ' ') ++p;
+    }
+    if (end - p >= 2 && hex(p[0]) && hex(p[1])) p += 2;
+    return p;
+}
+
+// The end of a quoted text at `q` (its opening quote), its escapes checked,
+// or null; the text does not run past the line.
+const char* quickText(const char* q, const char* end) {
+    const char* p = q + 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the escapes in them taken from the same mask.
+    const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\'),
+                  nl = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, escape)),
+                         _mm_cmpeq_epi8(w, nl))));
+        ptrdiff_t step = 16;
+        while (m) {
+            const int i = __builtin_ctz(m);
+            if (p[i] == '"') return p + i + 1;
+            if (p[i] == '\n' || end - (p + i) < 2 || (p[i + 1] != '\\' && p[i + 1] != '"'))
+                return nullptr;
+            if (i + 2 >= 16) {
+                step = i + 2;
+                break;
+            }
+            m &= ~0u << (i + 2);
+        }
+        p += step;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '"') return p + 1;
+        if (*p == '\n') return nullptr;
+        if (*p == '\\') {
+            if (end - p < 2 || (p[1] != '\\' && p[1] != '"')) return nullptr;
+            ++p;
+        }
+    }
+    return nullptr;
+}
+
 // A value line up to its data: the name (still escaped) and what follows '='.
 struct ValueHead {
     std::string_view name;
@@ -295,6 +393,9 @@ class Parser {
 
     // Reads the next line and hands it to the state of its kind.
     State nextLine() {
+        if (gQuickLines)
+            while (pos_ < text_.size() && quickLine()) {
+            }
         if (pos_ >= text_.size()) return State::Done;
         stmtLine_ = line_;
         stmtStart_ = pos_;
@@ -320,6 +421,55 @@ class Parser {
         return bad("not a key, value or comment line");
     }
 
+    // Blank lines, and the value lines of a section whose values wait when
+    // written as exports write them: a name, '=' and text, dword or one line
+    // of hex, then the line break. Anything else is left to the general
+    // steps, which read the line from its start.
+    bool quickLine() {
+        const char* const end = text_.data() + text_.size();
+        const char* const p = text_.data() + pos_;
+        if (*p == '\n' || (*p == '\r' && end - p >= 2 && p[1] == '\n')) {
+            ++line_;
+            pos_ += *p == '\n' ? 1 : 2;
+            commit();
+            return true;
+        }
+        if (!lazy_) return false;
+        const char* d;
+        if (*p == '@') {
+            d = p + 1;
+        } else if (*p == '"') {
+            d = regeditFindAny(p + 1, end, '"', '\\', '\n');
+            if (d == end || *d != '"') return false;
+            ++d;
+        } else {
+            return false;
+        }
+        if (end - d < 2 || *d != '=') return false;
+        ++d;
+        size_t more = 0;
+        const char* e = *d == '"'            ? quickText(d, end)
+                        : (*d | 0x20) == 'd' ? quickDword(d, end)
+                        : (*d | 0x20) == 'h' ? quickHex(d, end, more)
+                                             : nullptr;
+        if (!e) return false;
+        if (e < end && *e == '\n')
+            ++e;
+        else if (end - e >= 2 && e[0] == '\r' && e[1] == '\n')
+            e += 2;
+        else
+            return false;
+        stmtLine_ = line_;
+        line_ += 1 + more;
+        stmtStart_ = pos_;
+        pos_ = static_cast<size_t>(e - text_.data());
+        RegNode* k = cur_.current;
+        if (!k->lazy) k->lazy = p;
+        k->lazySize = static_cast<uint32_t>(e - k->lazy);
+        commit();
+        return true;
+    }
+
     State comment() {
         if (!scratch_ && body_ == kRecordBegin && !recordComplete(pos_)) return tornRecord();
         // A framing line cut short: the start of an interrupted change.
@@ -341,24 +491,33 @@ class Parser {
         std::string_view path = body_.substr(1, body_.size() - 2);
         const bool del = !path.empty() && path[0] == '-';
         if (del) path.remove_prefix(1);
-        // Split into components, checking each before anything changes.
+        // Consecutive sections mostly share their leading keys: the keys of
+        // the previous key line are reused as far as the text is the same,
+        // and were checked then.
+        size_t reuse = 0;
+        if (!del) {
+            const size_t common = regeditCommonLength(path.data(), prevPath_.data(),
+                                                      std::min(path.size(), prevPath_.size()));
+            while (reuse < prevEnds_.size() && prevEnds_[reuse] <= common &&
+                   (prevEnds_[reuse] == path.size() || path[prevEnds_[reuse]] == '\\'))
+                ++reuse;
+        }
+        // Split the rest into components, checking each before anything changes.
         comps_.clear();
-        size_t start = 0;
-        while (true) {
-            const char* b = static_cast<const char*>(
-                std::memchr(path.data() + start, '\\', path.size() - start));
-            const size_t end = b ? static_cast<size_t>(b - path.data()) : path.size();
+        size_t start = reuse ? prevEnds_[reuse - 1] + 1 : 0;
+        while (start <= path.size()) {
+            const char* b =
+                regeditFindAny(path.data() + start, path.data() + path.size(), '\\', '\\', '\\');
+            const size_t end = static_cast<size_t>(b - path.data());
             if (end == start) return bad("empty key name in the key path");
             comps_.push_back(path.substr(start, end - start));
-            if (!b) break;
             start = end + 1;
         }
-        // The root usually repeats the previous key line's, already checked.
-        const std::string_view root = comps_[0];
-        bool knownRoot = !prevNodes_.empty() && prevPath_.starts_with(root) &&
-                         (prevPath_.size() == root.size() || prevPath_[root.size()] == '\\');
-        for (auto r : kRoots) knownRoot = knownRoot || cp1252::equalsFolded(root, r);
-        if (!knownRoot) return bad("the key path does not start with a known root key");
+        if (reuse == 0) {
+            bool knownRoot = false;
+            for (auto r : kRoots) knownRoot = knownRoot || cp1252::equalsFolded(comps_[0], r);
+            if (!knownRoot) return bad("the key path does not start with a known root key");
+        }
 
         if (del) {
             RegNode* n = tree_.top();
@@ -372,29 +531,18 @@ class Parser {
             tree_.addGarbage(body_.size() + 2);
             prevPath_ = {};
             prevNodes_.clear();
+            prevEnds_.clear();
             commit();
             return State::Line;
         }
-        // Consecutive sections mostly share their leading keys: reuse the
-        // nodes of the previous key line as far as the text is the same.
-        size_t reuse = 0;
-        size_t off = 0;
-        while (reuse < prevNodes_.size() && reuse < comps_.size()) {
-            const std::string_view c = comps_[reuse];
-            if (prevPath_.size() < off + c.size() ||
-                std::memcmp(prevPath_.data() + off, c.data(), c.size()) != 0)
-                break;
-            const size_t after = off + c.size();
-            if (after != prevPath_.size() && prevPath_[after] != '\\') break;
-            off = after + 1;
-            ++reuse;
-        }
         prevNodes_.resize(reuse);
+        prevEnds_.resize(reuse);
         RegNode* n = reuse ? prevNodes_.back() : tree_.top();
         bool created = false;
-        for (size_t k = reuse; k < comps_.size(); ++k) {
-            n = tree_.childOrAdd(n, comps_[k], created);
+        for (std::string_view c : comps_) {
+            n = tree_.childOrAdd(n, c, created);
             prevNodes_.push_back(n);
+            prevEnds_.push_back(static_cast<size_t>(c.data() + c.size() - path.data()));
         }
         if (!created) tree_.addGarbage(body_.size() + 2);
         if (created) n->madeByKeyLine = true;
@@ -531,6 +679,7 @@ class Parser {
     std::vector<std::string_view> comps_;
     std::string_view prevPath_;
     std::vector<RegNode*> prevNodes_;
+    std::vector<size_t> prevEnds_;  // where each of their names ends in prevPath_
 
     // By State, up to Done. Plain functions rather than member pointers:
     // some sanitizer builds mishandle arrays of those.
@@ -573,6 +722,10 @@ void regeditApplyValueLines(RegTree& tree, RegNode* key, std::string_view lines)
         applyValue(tree, key, v, form->kind,
                    std::string_view(v.data.data(), static_cast<size_t>(end - v.data.data())));
     }
+}
+
+void regeditSetQuickLines(bool on) {
+    gQuickLines = on;
 }
 
 RegParseResult regeditParse(RegTree& tree, std::string_view text, RegParseCursor& cursor) {

@@ -71,5 +71,9 @@ RegLoad regeditLoad(std::string_view bytes);
 // tree; `bytes` starts at that offset. Advances cursor and appliedBytes.
 RegParseResult regeditLoadMore(RegLoad& load, std::string bytes);
 
+// Whether the reader takes its shortcuts through the common lines. They are
+// on; tests turn them off to check that both readings agree.
+void regeditSetQuickLines(bool on);
+
 // The text of a stored text value, escapes removed.
 std::string regeditUnescape(std::string_view escaped);

@@ -19,14 +19,36 @@ inline uint64_t foldWord(uint64_t w) {
     return ((w | 0x2020202020202020ull) & ~high) | (high & 0xA0A0A0A0A0A0A0A0ull);
 }
 
-inline bool sameName(std::string_view a, std::string_view b, bool unicode) {
-    // An empty view may have no data pointer, which memcmp must not be given.
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 ||
-                                    regeditNamesEqual(a, b, unicode));
+// Names are short: compared here rather than through a library call.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n; --n)
+        if (*a++ != *b++) return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool sameName(std::string_view a, std::string_view b, bool unicode) {
+    return a.size() == b.size() &&
+           (sameBytes(a.data(), b.data(), a.size()) || regeditNamesEqual(a, b, unicode));
 }
 
 inline uint64_t mix(uint64_t h, uint64_t w) {
     return (h ^ w) * 0x9E3779B97F4A7C15ull;
+}
+
+// A cheaper hash for a cache slot, where a clash costs only a miss: the
+// length and the first and last eight bytes, folded as foldHash folds them.
+inline uint64_t slotHash(std::string_view s) {
+    const size_t n = s.size();
+    uint64_t first = 0, last = 0;
+    if (n) std::memcpy(&first, s.data(), n < 8 ? n : 8);
+    if (n > 8) std::memcpy(&last, s.data() + n - 8, 8);
+    return mix(mix(n, foldWord(first)), foldWord(last));
 }
 
 }  // namespace
@@ -111,7 +133,7 @@ RegNode* RegTree::findChild(const RegNode* parent, std::string_view name, size_t
         return parent->childIndex->find(name, hash, unicode_);
     }
     for (RegNode* c = parent->firstChild; c; c = c->next)
-        if (sameName(c->name, name)) return c;
+        if (::sameName(c->name, name, unicode_)) return c;
     return nullptr;
 }
 
@@ -134,11 +156,11 @@ RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& creat
     RegNode** recent = nullptr;
     RegNode* found = nullptr;
     if (unchecked) {
-        const size_t h = foldHash(name) ^ (reinterpret_cast<uintptr_t>(parent) >> 4);
+        const size_t h = slotHash(name) ^ (reinterpret_cast<uintptr_t>(parent) >> 4);
         recent = &recent_[(h ^ (h >> 17)) % recent_.size()];
         // A node removed or merged since has another parent (or none).
         if (*recent && (*recent)->parent == parent && !(*recent)->merged &&
-            sameName((*recent)->name, name))
+            ::sameName((*recent)->name, name, unicode_))
             found = *recent;
     } else {
         found = findChild(parent, name, hash);
@@ -293,7 +315,7 @@ RegValue* RegTree::findValue(RegNode* key, std::string_view name, size_t& hash) 
         return vs->index->find(name, hash, unicode_);
     }
     for (RegValue* v = vs->first; v; v = v->next)
-        if (sameName(v->name, name)) return v;
+        if (::sameName(v->name, name, unicode_)) return v;
     return nullptr;
 }
 
@@ -337,7 +359,7 @@ bool RegTree::removeValue(RegNode* key, std::string_view name) {
     if (!vs) return false;
     RegValue* prev = nullptr;
     RegValue* v = vs->first;
-    for (; v && !sameName(v->name, name); v = v->next) prev = v;
+    for (; v && !::sameName(v->name, name, unicode_); v = v->next) prev = v;
     if (!v) return false;
     garbage_ += v->name.size() + v->data.size() + 6;
     (prev ? prev->next : vs->first) = v->next;
