@@ -2,7 +2,8 @@
 // they announce (REGEDIT4, UTF-8 with a mark, UTF-16). Besides not crashing:
 // whatever it accepts prints to a file that reads back to the same tree, and
 // reading the file in two pieces split before a key line, as a second
-// process reads what another appended, gives the same tree as one read.
+// process reads what another appended, gives the same tree as one read; and
+// the reader's shortcuts for common lines change nothing of any of that.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,8 +58,20 @@ size_t splitPoint(std::string_view bytes, RegEncoding e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     RegLoad whole = regeditLoad(bytes);
+    // The reader's shortcuts read every text as its general steps do.
+    regeditSetQuickLines(false);
+    RegLoad slow = regeditLoad(bytes);
+    regeditSetQuickLines(true);
+    if (slow.result.ok != whole.result.ok || slow.result.tornTail != whole.result.tornTail ||
+        slow.result.error.line != whole.result.error.line ||
+        slow.result.error.text != whole.result.error.text ||
+        slow.result.error.reason != whole.result.error.reason ||
+        slow.appliedBytes != whole.appliedBytes || slow.cursor.line != whole.cursor.line ||
+        slow.tree->garbage() != whole.tree->garbage())
+        std::abort();
     if (!whole.result.ok) return 0;
     const std::string tree = dump(*whole.tree);
+    if (dump(*slow.tree) != tree) std::abort();
 
     // Print, read back: the same tree, and the same print again.
     const std::string printed = regeditPrintFile(*whole.tree, whole.format);
