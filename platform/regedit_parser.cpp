@@ -313,6 +313,29 @@ const char* quickText(const char* q, const char* end) {
     return nullptr;
 }
 
+// A value line written as exports write it: a plain name, '=' right after
+// it, and text, dword or hex data (see above) right up to the line break.
+// Where the next line starts, or null for any other line, well-formed or
+// not; `more` counts the lines hex data continued onto.
+const char* quickValue(const char* p, const char* end, size_t& more) {
+    const char* d = p + 1;
+    if (*p == '"') {
+        d = regeditFindAny(d, end, '"', '\\', '\n');
+        if (d == end || *d != '"') return nullptr;
+        ++d;
+    }
+    if (end - d < 2 || *d != '=') return nullptr;
+    ++d;
+    const char* e = *d == '"'            ? quickText(d, end)
+                    : (*d | 0x20) == 'd' ? quickDword(d, end)
+                    : (*d | 0x20) == 'h' ? quickHex(d, end, more)
+                                         : nullptr;
+    if (!e) return nullptr;
+    if (e < end && *e == '\n') return e + 1;
+    if (end - e >= 2 && e[0] == '\r' && e[1] == '\n') return e + 2;
+    return nullptr;
+}
+
 // A value line up to its data: the name (still escaped) and what follows '='.
 struct ValueHead {
     std::string_view name;
@@ -393,9 +416,7 @@ class Parser {
 
     // Reads the next line and hands it to the state of its kind.
     State nextLine() {
-        if (gQuickLines)
-            while (pos_ < text_.size() && quickLine()) {
-            }
+        if (gQuickLines) quickLines();
         if (pos_ >= text_.size()) return State::Done;
         stmtLine_ = line_;
         stmtStart_ = pos_;
@@ -422,52 +443,42 @@ class Parser {
     }
 
     // Blank lines, and the value lines of a section whose values wait when
-    // written as exports write them: a name, '=' and text, dword or one line
-    // of hex, then the line break. Anything else is left to the general
-    // steps, which read the line from its start.
-    bool quickLine() {
-        const char* const end = text_.data() + text_.size();
-        const char* const p = text_.data() + pos_;
-        if (*p == '\n' || (*p == '\r' && end - p >= 2 && p[1] == '\n')) {
-            ++line_;
-            pos_ += *p == '\n' ? 1 : 2;
-            commit();
-            return true;
+    // written as exports write them (see quickValue). The first other line
+    // is left to the general steps.
+    void quickLines() {
+        const char* const begin = text_.data();
+        const char* const end = begin + text_.size();
+        const char* p = begin + pos_;
+        size_t line = line_;
+        const char* first = nullptr;  // the value lines read
+        const char* last = nullptr;
+        while (p < end) {
+            if (*p == '"' || *p == '@') {
+                size_t more = 0;
+                const char* next = lazy_ ? quickValue(p, end, more) : nullptr;
+                if (!next) break;
+                if (!first) first = p;
+                last = next;
+                line += 1 + more;
+                p = next;
+            } else if (*p == '\n') {
+                ++line;
+                ++p;
+            } else if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+                ++line;
+                p += 2;
+            } else {
+                break;
+            }
         }
-        if (!lazy_) return false;
-        const char* d;
-        if (*p == '@') {
-            d = p + 1;
-        } else if (*p == '"') {
-            d = regeditFindAny(p + 1, end, '"', '\\', '\n');
-            if (d == end || *d != '"') return false;
-            ++d;
-        } else {
-            return false;
+        if (first) {
+            RegNode* k = cur_.current;
+            if (!k->lazy) k->lazy = first;
+            k->lazySize = static_cast<uint32_t>(last - k->lazy);
         }
-        if (end - d < 2 || *d != '=') return false;
-        ++d;
-        size_t more = 0;
-        const char* e = *d == '"'            ? quickText(d, end)
-                        : (*d | 0x20) == 'd' ? quickDword(d, end)
-                        : (*d | 0x20) == 'h' ? quickHex(d, end, more)
-                                             : nullptr;
-        if (!e) return false;
-        if (e < end && *e == '\n')
-            ++e;
-        else if (end - e >= 2 && e[0] == '\r' && e[1] == '\n')
-            e += 2;
-        else
-            return false;
-        stmtLine_ = line_;
-        line_ += 1 + more;
-        stmtStart_ = pos_;
-        pos_ = static_cast<size_t>(e - text_.data());
-        RegNode* k = cur_.current;
-        if (!k->lazy) k->lazy = p;
-        k->lazySize = static_cast<uint32_t>(e - k->lazy);
+        pos_ = static_cast<size_t>(p - begin);
+        line_ = line;
         commit();
-        return true;
     }
 
     State comment() {

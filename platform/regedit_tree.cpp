@@ -153,15 +153,18 @@ RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& creat
     // mostly written once and never looked into: its names are compared
     // only if a lookup comes.
     const bool unchecked = parent->childCount > kIndexFrom && !parent->childIndex;
-    RegNode** recent = nullptr;
+    RecentChild* recent = nullptr;
+    size_t slot = 0;
     RegNode* found = nullptr;
     if (unchecked) {
-        const size_t h = slotHash(name) ^ (reinterpret_cast<uintptr_t>(parent) >> 4);
-        recent = &recent_[(h ^ (h >> 17)) % recent_.size()];
+        slot = slotHash(name) ^ (reinterpret_cast<uintptr_t>(parent) >> 4);
+        recent = &recent_[(slot ^ (slot >> 17)) % recent_.size()];
+        // The hash first: a node looked at is mostly long out of the cache.
         // A node removed or merged since has another parent (or none).
-        if (*recent && (*recent)->parent == parent && !(*recent)->merged &&
-            ::sameName((*recent)->name, name, unicode_))
-            found = *recent;
+        RegNode* r = recent->node;
+        if (r && recent->hash == slot && r->parent == parent && !r->merged &&
+            ::sameName(r->name, name, unicode_))
+            found = r;
     } else {
         found = findChild(parent, name, hash);
     }
@@ -178,7 +181,7 @@ RegNode* RegTree::childOrAdd(RegNode* parent, std::string_view name, bool& creat
     ++parent->childCount;
     if (unchecked) {
         parent->unmerged = true;
-        *recent = n;
+        *recent = {slot, n};
     }
     if (parent->childIndex) parent->childIndex->insert(hash, n);
     return n;

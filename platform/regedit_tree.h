@@ -228,7 +228,11 @@ class RegTree {
     // Children lately added unchecked, by name hash: names that come back
     // often (a vendor key between device keys) are found here instead of
     // piling up repeats for the merge.
-    std::array<RegNode*, 256> recent_{};
+    struct RecentChild {
+        size_t hash = 0;
+        RegNode* node = nullptr;
+    };
+    std::array<RecentChild, 256> recent_{};
     std::deque<std::string> strings_;
     std::vector<RegBytes> buffers_;
 };

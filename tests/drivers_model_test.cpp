@@ -274,7 +274,7 @@ TEST(DriverTable, CustomRateIsKeptAsTypedOrRefused) {
         {"$FFFFFFFF", false}, {"2147483648", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("\"" + c.typed.toStdString() + "\"");
+        SCOPED_TRACE(testing::Message() << '"' << c.typed.toStdString() << '"');
         Fixture f(section("\\Software"));
         EXPECT_EQ(f.table->addCustomRate(c.typed), c.accepted);
         const int count = c.accepted ? 11 : 10;
