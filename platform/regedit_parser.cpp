@@ -237,7 +237,7 @@ const char* quickDword(const char* d, const char* end) {
     if (!startsFolded(d, end, "dword:")) return nullptr;
     const char* p = d + 6;
     const char* digits = p;
-#if defined(__SSE2__)
+#if defined(KELVANE_SSE2_SCAN)
     if (end - p >= 16) {
         p += __builtin_ctz(~regeditHexMask16(p));
     } else
@@ -255,7 +255,7 @@ const char* quickHex(const char* d, const char* end, size_t& lines) {
     const auto hex = [](char c) { return kHexDigits[static_cast<unsigned char>(c)]; };
     const char* p = d + 4;
     while (true) {
-#if defined(__SSE2__)
+#if defined(KELVANE_SSE2_SCAN)
         while (end - p >= 16 && regeditFiveHexBytes(p)) p += 15;
 #endif
         while (end - p >= 3 && hex(p[0]) && hex(p[1]) && p[2] == ',') p += 3;
@@ -278,7 +278,7 @@ const char* quickHex(const char* d, const char* end, size_t& lines) {
 // or null; the text does not run past the line.
 const char* quickText(const char* q, const char* end) {
     const char* p = q + 1;
-#if defined(__SSE2__)
+#if defined(KELVANE_SSE2_SCAN)
     // Sixteen bytes at a time, the escapes in them taken from the same mask.
     const __m128i quote = _mm_set1_epi8('"'), escape = _mm_set1_epi8('\\'),
                   nl = _mm_set1_epi8('\n');

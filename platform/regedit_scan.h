@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// KELVANE_SCALAR_SCAN builds the plain loops that other machines run.
+#if defined(__SSE2__) && !defined(KELVANE_SCALAR_SCAN)
+#define KELVANE_SSE2_SCAN 1
 #include <emmintrin.h>
 #endif
 
 // Where in [p, end) the first byte equal to a, b or c is; end when none is.
 inline const char* regeditFindAny(const char* p, const char* end, char a, char b, char c) {
-#if defined(__SSE2__)
+#if defined(KELVANE_SSE2_SCAN)
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
     for (; end - p >= 16; p += 16) {
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -46,7 +48,7 @@ inline size_t regeditCommonLength(const char* a, const char* b, size_t n) {
     return i;
 }
 
-#if defined(__SSE2__)
+#if defined(KELVANE_SSE2_SCAN)
 // Which of the 16 bytes at p are hex digits, as a bit mask.
 inline unsigned regeditHexMask16(const char* p) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
