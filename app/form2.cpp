@@ -42,28 +42,6 @@ TForm2::TForm2(Services& services, TKelvane& main, QWidget* parent)
     font.setPixelSize(11);
     setFont(font);
 
-    DrvPath = memo(this, "DrvPath", 8, 0, 297, 105);
-    DrvDate = memo(this, "DrvDate", 168, 112, 129, 62);
-    DrvName = memo(this, "DrvName", 8, 112, 153, 62);
-    Memo1 = memo(this, "Memo1", 416, 176, 57, 105);
-    Memo2 = memo(this, "Memo2", 480, 176, 41, 105);
-    resolutions = memo(this, "resolutions", 312, 0, 65, 153);
-    Hz = memo(this, "Hz", 384, 0, 65, 153);
-    temp = memo(this, "temp", 8, 184, 73, 73);
-    MonPath = memo(this, "MonPath", 104, 184, 305, 97);
-    monsave = new QLineEdit(QStringLiteral("monsave"), this);
-    monsave->setObjectName("monsave");
-    monsave->setGeometry(0, 272, 97, 21);
-    QWidget::setTabOrder(DrvPath, DrvDate);
-    QWidget::setTabOrder(DrvDate, DrvName);
-    QWidget::setTabOrder(DrvName, Memo1);
-    QWidget::setTabOrder(Memo1, Memo2);
-    QWidget::setTabOrder(Memo2, resolutions);
-    QWidget::setTabOrder(resolutions, Hz);
-    QWidget::setTabOrder(Hz, temp);
-    QWidget::setTabOrder(temp, MonPath);
-    QWidget::setTabOrder(MonPath, monsave);
-
     RestUp = picture(this, "RestUp", 16, 312);
     RestDown = picture(this, "RestDown", 96, 312);
     SaveUp = picture(this, "SaveUp", 176, 312);
@@ -84,7 +62,50 @@ TForm2::TForm2(Services& services, TKelvane& main, QWidget* parent)
     AddDown = picture(this, "AddDown", 240, 374);
 }
 
+void TForm2::ensureBuilt() {
+    if (built_) return;
+    built_ = true;
+    // Made before the window is first shown (setVisible makes them), so they
+    // show with it.
+    DrvPath.made_ = memo(this, "DrvPath", 8, 0, 297, 105);
+    DrvDate.made_ = memo(this, "DrvDate", 168, 112, 129, 62);
+    DrvName.made_ = memo(this, "DrvName", 8, 112, 153, 62);
+    Memo1.made_ = memo(this, "Memo1", 416, 176, 57, 105);
+    Memo2.made_ = memo(this, "Memo2", 480, 176, 41, 105);
+    resolutions.made_ = memo(this, "resolutions", 312, 0, 65, 153);
+    Hz.made_ = memo(this, "Hz", 384, 0, 65, 153);
+    temp.made_ = memo(this, "temp", 8, 184, 73, 73);
+    MonPath.made_ = memo(this, "MonPath", 104, 184, 305, 97);
+    monsave.made_ = new QLineEdit(QStringLiteral("monsave"), this);
+    monsave->setObjectName("monsave");
+    monsave->setGeometry(0, 272, 97, 21);
+    QWidget::setTabOrder(DrvPath, DrvDate);
+    QWidget::setTabOrder(DrvDate, DrvName);
+    QWidget::setTabOrder(DrvName, Memo1);
+    QWidget::setTabOrder(Memo1, Memo2);
+    QWidget::setTabOrder(Memo2, resolutions);
+    QWidget::setTabOrder(resolutions, Hz);
+    QWidget::setTabOrder(Hz, temp);
+    QWidget::setTabOrder(temp, MonPath);
+    QWidget::setTabOrder(MonPath, monsave);
+    bindLists();
+}
+
+void TForm2::setVisible(bool visible) {
+    if (visible) ensureBuilt();
+    QWidget::setVisible(visible);
+}
+
 void TForm2::showLists(DriverRateTable& drivers, MonitorTable& monitors) {
+    driverLists_ = &drivers;
+    monitorLists_ = &monitors;
+    if (built_) bindLists();
+}
+
+void TForm2::bindLists() {
+    if (!driverLists_ || !monitorLists_ || monitors_) return;
+    DriverRateTable& drivers = *driverLists_;
+    MonitorTable& monitors = *monitorLists_;
     DrvPath->bind(drivers.paths);
     DrvDate->bind(drivers.dates);
     DrvName->bind(drivers.names);

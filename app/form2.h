@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/on_demand.h"
 #include "app/options.h"
 #include "app/services.h"
 #include "platform/display.h"
@@ -25,14 +26,23 @@ class TForm2 : public QWidget {
     Services& svc;
     TKelvane& Kelvane;
 
-    TMemo *DrvPath, *DrvDate, *DrvName, *Memo1, *Memo2, *resolutions, *Hz, *temp, *MonPath;
-    QLineEdit* monsave;
+    // The lists' views are made when the window is first shown or one of them
+    // is first reached: the program itself works on the models, and nine
+    // text views would cost every start-up their set-up.
+    OnDemand<TForm2, TMemo> DrvPath{this}, DrvDate{this}, DrvName{this}, Memo1{this}, Memo2{this},
+        resolutions{this}, Hz{this}, temp{this}, MonPath{this};
+    OnDemand<TForm2, QLineEdit> monsave{this};
+    // Makes the lists' views, bound to the models given to showLists, unless
+    // they are made already.
+    void ensureBuilt();
+    void setVisible(bool visible) override;
 
     TImage *RestUp, *RestDown, *SaveUp, *SaveDown, *SetUp, *SetDown, *IniUp, *IniDown, *Set85Up,
         *Set85Down, *WWWUp, *WWWDown, *MinimizeUp, *MinimizeDown, *CloseUp, *CloseDown, *AddUp,
         *AddDown;
 
-    // The lists show the models' lists from now on, and give them the user's edits.
+    // The lists show the models' lists from now on, and give them the user's
+    // edits; views made later show them from the start.
     void showLists(DriverRateTable& drivers, MonitorTable& monitors);
 
     // Options file (app/options.cpp).
@@ -52,6 +62,11 @@ class TForm2 : public QWidget {
     QString GetBuildInfoString();
 
   private:
+    DriverRateTable* driverLists_ = nullptr;
+    MonitorTable* monitorLists_ = nullptr;
+    void bindLists();
+    bool built_ = false;
+    // Set once the lists' views show the models.
     MonitorTable* monitors_ = nullptr;
     bool showingModeName_ = false;
 };

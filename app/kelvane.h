@@ -24,7 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class TPageControl;
-class QTextEdit;
+class ManualView;
 class TImage;
 class TForm2;
 
@@ -78,7 +78,7 @@ class TKelvane : public QWidget {
     QLabel* Image2;
     QLabel* version;
     TImage* Label5;
-    QTextEdit* Readme;
+    ManualView* Readme;
 
     // The mode rows in row order, filled by Autostart.
     std::array<QComboBox*, 20> RateCombos{};

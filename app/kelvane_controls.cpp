@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QTextEdit>
 
 #include "app/kelvane.h"
 #include "app/tpagecontrol.h"
@@ -18,6 +17,7 @@
 #include "ui/image_buttons.h"
 #include "ui/lazy_picture.h"
 #include "ui/lazy_popup_combo.h"
+#include "ui/manual_page.h"
 #include "ui/timage.h"
 
 namespace {
@@ -278,7 +278,9 @@ void TKelvane::buildControls() {
     Label5->setCursor(Qt::PointingHandCursor);
 
     // Page 3: Manual.
-    Readme = place(new QTextEdit(TabSheet3), TabSheet3, "Readme", 0, 0, 490, 317);
+    // Its document is made when the page is first shown.
+    Readme = place(new ManualView(TabSheet3), TabSheet3, "Readme", 0, 0, 490, 317);
+    Readme->guard = [this](const std::function<void()>& load) { guarded(load); };
     Readme->setReadOnly(true);
     Readme->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Readme->setTabChangesFocus(false);

@@ -21,6 +21,11 @@ case $rounds in
 '' | *[!0-9]*) echo "ROUNDS must be a number" >&2; exit 2 ;;
 esac
 
+# Without the manual the program's probe waits at its message box until the
+# time-out below, which would time the time-out.
+[ -f "$folder/Kelvane.rtf" ] ||
+    echo "note: no Kelvane.rtf in $folder (the repository has it in docs/)" >&2
+
 cd "$folder"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

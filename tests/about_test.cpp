@@ -5,13 +5,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTabBar>
 #include <QTextEdit>
 #include <functional>
 
+#include "app/tpagecontrol.h"
 #include "tests/support/harness.h"
+#include "ui/manual_page.h"
 #include "ui/timage.h"
 
 namespace {
+
+// The manual as the user reads it: the Manual page brought to the front with
+// a click on its tab.
+QString shownManual(Harness& h) {
+    h.k().PageControl1->tabBar()->setCurrentIndex(3);
+    EXPECT_TRUE(h.k().Readme->isVisible());
+    return h.k().Readme->toPlainText();
+}
 
 TEST(About, VersionTextComesFromTheBuiltExecutablesRecord) {
     Harness h;
@@ -64,8 +75,13 @@ TEST_P(Manual, LoadsFromTheWorkingDirectory) {
     h.withManual = false;
     if (c.content) h.writeFile("Kelvane.rtf", c.content);
     h.start();
-    const QString text = h.k().Readme->toPlainText();
+    // Told at start-up, before the page is ever shown.
+    EXPECT_EQ(h.script.texts().count("Loading Kelvane.rtf failed!"), c.message ? 1 : 0);
+    const QString text = shownManual(h);
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << text.toStdString();
+    if (!c.content) {
+        EXPECT_TRUE(text.isEmpty());
+    }
     EXPECT_EQ(h.script.texts().count("Loading Kelvane.rtf failed!"), c.message ? 1 : 0);
 }
 
@@ -85,9 +101,75 @@ TEST(Manual, TheShippedManualLoads) {
     h.writeFile("Kelvane.rtf", shipped.readAll());
     h.start();
     EXPECT_TRUE(h.script.seen.empty());
-    EXPECT_TRUE(h.k().Readme->toPlainText().contains("Ctrl+Shift+Alt+F9"));
+    EXPECT_TRUE(shownManual(h).contains("Ctrl+Shift+Alt+F9"));
     // The page opens at the beginning of the manual.
     EXPECT_EQ(h.k().Readme->textCursor().position(), 0);
+}
+
+// The file is read once, at start-up: what the page shows later is what was
+// there then, whatever happened to the file since; a file put in place later
+// is not picked up.
+TEST(Manual, ThePageShowsTheFileAsItWasAtStartUp) {
+    struct Later {
+        const char* name;
+        const char* atStart;  // nullptr: no file
+        std::function<void(Harness&)> change;
+        const char* shown;
+    };
+    const Later cases[] = {
+        {"deleted", "{\\rtf1\\ansi Read at start\\par}",
+         [](Harness& h) { ASSERT_TRUE(QFile::remove(h.file("Kelvane.rtf"))); }, "Read at start"},
+        {"rewritten", "{\\rtf1\\ansi Read at start\\par}",
+         [](Harness& h) { h.writeFile("Kelvane.rtf", "{\\rtf1\\ansi Written later\\par}"); },
+         "Read at start"},
+        {"put in place later", nullptr,
+         [](Harness& h) { h.writeFile("Kelvane.rtf", "{\\rtf1\\ansi Written later\\par}"); }, ""},
+    };
+    for (const Later& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.withManual = false;
+        if (c.atStart) h.writeFile("Kelvane.rtf", c.atStart);
+        h.start();
+        c.change(h);
+        EXPECT_EQ(shownManual(h).trimmed(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(h.script.texts().count("Loading Kelvane.rtf failed!"), c.atStart ? 0 : 1);
+        // Shown again, the page keeps its text.
+        h.k().PageControl1->tabBar()->setCurrentIndex(0);
+        EXPECT_EQ(shownManual(h).trimmed(), QString::fromUtf8(c.shown));
+    }
+}
+
+// With the Manual page saved as the page in front, the manual shows from the
+// start, at its beginning.
+TEST(Manual, ShowsAtOnceWhenItsPageIsInFrontAtStartUp) {
+    Harness h;
+    h.withManual = false;
+    h.writeFile("Kelvane.rtf", "{\\rtf1\\ansi First line\\par Second line\\par}");
+    h.writeFile("Kelvane.ini", "[Options]\nSelected tab=3\n");
+    h.start();
+    ASSERT_EQ(h.k().PageControl1->activePageIndex(), 3);
+    ASSERT_TRUE(h.k().Readme->isVisible());
+    EXPECT_TRUE(h.k().Readme->toPlainText().startsWith("First line\nSecond line"));
+    EXPECT_EQ(h.k().Readme->textCursor().position(), 0);
+    EXPECT_TRUE(h.script.seen.empty());
+}
+
+// An error while the document is made, now that it is made when the page
+// shows, is shown in the program's error box and does not reach the event
+// loop.
+TEST(Manual, AnErrorWhileMakingThePageIsShownAndTheProgramGoesOn) {
+    Harness h;
+    h.start();
+    h.script.clear();
+    const auto guard = h.k().Readme->guard;
+    h.k().Readme->guard = [&](const std::function<void()>&) {
+        guard([] { throw std::runtime_error("Out of memory"); });
+    };
+    h.k().Readme->setManual("{\\rtf1\\ansi Never shown\\par}");
+    EXPECT_TRUE(shownManual(h).isEmpty());
+    EXPECT_EQ(h.script.texts(), QStringList{"Out of memory."});
+    EXPECT_EQ(h.script.seen[0].caption, "Kelvane 1.4");
 }
 
 // Only a regular file of at most 16 MB is a manual; anything else gets the
@@ -138,7 +220,7 @@ TEST(Manual, OnlyRegularFilesOfBoundedSizeLoad) {
         h.start();
         ::alarm(0);
         EXPECT_EQ(h.script.texts().count("Loading Kelvane.rtf failed!"), c.loads ? 0 : 1);
-        EXPECT_EQ(h.k().Readme->toPlainText().startsWith("Sparse manual"), c.loads);
+        EXPECT_EQ(shownManual(h).startsWith("Sparse manual"), c.loads);
         EXPECT_TRUE(h.k().KeyPreview);
     }
 }

@@ -16,6 +16,7 @@
 
 #include "app/tpagecontrol.h"
 #include "tests/support/harness.h"
+#include "ui/manual_page.h"
 #include "ui/timage.h"
 
 namespace {

@@ -49,14 +49,38 @@ std::optional<QByteArray> readManual(const QString& path) {
 
 }  // namespace
 
-bool loadManual(QTextEdit& view, const QString& folder, Dialogs& dialogs, QWidget* window) {
-    const std::optional<QByteArray> manual = readManual(folder + QStringLiteral("/Kelvane.rtf"));
+ManualView::ManualView(QWidget* parent) : QTextEdit(parent) {}
+
+void ManualView::setManual(QByteArray bytes) {
+    pending_ = std::move(bytes);
+    if (isVisible()) ensureLoaded();
+}
+
+void ManualView::ensureLoaded() {
+    if (!pending_) return;
+    const QByteArray manual = std::move(*pending_);
+    pending_.reset();
+    loadRichOrPlain(*document(), manual);
+    // The page opens at the manual's beginning.
+    moveCursor(QTextCursor::Start);
+}
+
+void ManualView::showEvent(QShowEvent* e) {
+    if (pending_) {
+        if (guard)
+            guard([this] { ensureLoaded(); });
+        else
+            ensureLoaded();
+    }
+    QTextEdit::showEvent(e);
+}
+
+bool loadManual(ManualView& view, const QString& folder, Dialogs& dialogs, QWidget* window) {
+    std::optional<QByteArray> manual = readManual(folder + QStringLiteral("/Kelvane.rtf"));
     if (!manual) {
         dialogs.message(window, QStringLiteral("Loading Kelvane.rtf failed!"));
         return false;
     }
-    loadRichOrPlain(*view.document(), *manual);
-    // The page opens at the manual's beginning.
-    view.moveCursor(QTextCursor::Start);
+    view.setManual(std::move(*manual));
     return true;
 }
