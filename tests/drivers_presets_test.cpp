@@ -131,7 +131,7 @@ TEST(DriverCustomRate, AcceptedTextIsStoredAsTyped) {
         {"$0", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("\"" + c.typed.toStdString() + "\"");
+        SCOPED_TRACE(testing::Message() << '"' << c.typed.toStdString() << '"');
         Harness h;
         h.start();
         pick(h.k(), 6, "75 Hz");
