@@ -66,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         slow.result.error.line != whole.result.error.line ||
         slow.result.error.text != whole.result.error.text ||
         slow.result.error.reason != whole.result.error.reason ||
-        slow.appliedBytes != whole.appliedBytes || slow.cursor.line != whole.cursor.line ||
-        slow.tree->garbage() != whole.tree->garbage())
+        slow.appliedBytes != whole.appliedBytes || slow.cursor.line != whole.cursor.line)
         std::abort();
     if (!whole.result.ok) return 0;
     const std::string tree = dump(*whole.tree);
     if (dump(*slow.tree) != tree) std::abort();
+    // Repeated keys count as garbage once merged, which listing them does;
+    // whether a repeat merges at once depends on where its nodes lie.
+    if (slow.tree->garbage() != whole.tree->garbage()) std::abort();
 
     // Print, read back: the same tree, and the same print again.
     const std::string printed = regeditPrintFile(*whole.tree, whole.format);
