@@ -517,8 +517,8 @@ class Parser {
         comps_.clear();
         size_t start = reuse ? prevEnds_[reuse - 1] + 1 : 0;
         while (start <= path.size()) {
-            const char* b =
-                regeditFindAny(path.data() + start, path.data() + path.size(), '\\', '\\', '\\');
+            const char* b = regeditFindByte(path.data() + start, path.data() + path.size(),
+                                            text_.data() + text_.size(), '\\');
             const size_t end = static_cast<size_t>(b - path.data());
             if (end == start) return bad("empty key name in the key path");
             comps_.push_back(path.substr(start, end - start));

@@ -28,6 +28,27 @@ inline const char* regeditFindAny(const char* p, const char* end, char a, char b
     return end;
 }
 
+// Where in [p, stop) the first byte equal to c is; stop when none is. Reads
+// whole sixteen bytes up to `limit` (at or after stop), so that a short run
+// does not end in a byte-by-byte loop.
+inline const char* regeditFindByte(const char* p, const char* stop, const char* limit, char c) {
+#if defined(KELVANE_SSE2_SCAN)
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; p < stop && limit - p >= 16; p += 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(w, vc))) {
+            const char* hit = p + __builtin_ctz(static_cast<unsigned>(m));
+            return hit < stop ? hit : stop;
+        }
+    }
+#else
+    (void)limit;
+#endif
+    for (; p < stop; ++p)
+        if (*p == c) return p;
+    return stop;
+}
+
 // How many leading bytes `a` and `b` (each `n` long at least) share.
 inline size_t regeditCommonLength(const char* a, const char* b, size_t n) {
     size_t i = 0;
