@@ -232,6 +232,10 @@ std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* 
     auto mmPerPixel = [](int px, int mm) {
         return px > 0 && mm > 0 ? double(mm) / px : kMmPerInch / kFallbackDpi;
     };
+    // Changes by anyone, us included, arrive as notices on this connection.
+    XRRSelectInput(display, DefaultRootWindow(display),
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask |
+                       RROutputPropertyNotifyMask);
     return std::unique_ptr<XRandRDisplay>(new XRandRDisplay(
         store, display, bpp, hasPrimary,
         mmPerPixel(DisplayWidth(display, screen), DisplayWidthMM(display, screen)),
@@ -267,6 +271,7 @@ std::vector<DisplayMode> XRandRDisplay::modes() {
 
 ApplyResult XRandRDisplay::apply(const DisplayMode& mode, bool makeDefault) {
     ApplyResult result = switchTo(mode.width, mode.height, mode.depth);
+    seen_.reset();
     if (result == ApplyResult::Applied && makeDefault &&
         !writeStoredDisplayMode(store_, {mode.width, mode.height, mode.depth}))
         result = ApplyResult::NotStored;
@@ -414,8 +419,43 @@ void XRandRDisplay::tidyModes(unsigned long output, unsigned long shown) {
     made_ = std::move(kept);
 }
 
+bool XRandRDisplay::screenMayHaveChanged() {
+    bool changed = false;
+    // Reads what the server has sent without waiting: the notices of a
+    // change that the server made before this call are there already.
+    while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        changed = true;
+    }
+    return changed;
+}
+
 ScreenState XRandRDisplay::screen() {
     ScreenState state;
+    if (screenMayHaveChanged()) seen_.reset();
+    if (seen_) {
+        state.mode = *seen_;
+    } else {
+        state.mode = readScreenMode();
+        seen_ = state.mode;
+    }
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    if (screen) {
+        state.dpiX = int(std::lround(screen->logicalDotsPerInchX()));
+        state.dpiY = int(std::lround(screen->logicalDotsPerInchY()));
+    } else {
+        state.dpiX = state.dpiY = kFallbackDpi;
+    }
+    return state;
+}
+
+// Several reads at start-up and one per keystroke in a frequency box: the
+// answer is kept until the server tells of a change.
+DisplayMode XRandRDisplay::readScreenMode() {
+    DisplayMode now;
     unsigned width = 0, height = 0;
     {
         ErrorTrap trap(display_);
@@ -428,23 +468,14 @@ ScreenState XRandRDisplay::screen() {
             if (mode && !trap.failed()) {
                 width = mode->width;
                 height = mode->height;
-                state.mode.rate = refreshOf(*mode);
+                now.rate = refreshOf(*mode);
             }
         }
         // No lit output: the screen itself.
         if (width == 0 || height == 0) rootSize(display_, &width, &height);
     }
-    state.mode.width = width;
-    state.mode.height = height;
-    state.mode.depth = DWORD(bpp_);
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    if (screen) {
-        state.dpiX = int(std::lround(screen->logicalDotsPerInchX()));
-        state.dpiY = int(std::lround(screen->logicalDotsPerInchY()));
-    } else {
-        state.dpiX = state.dpiY = kFallbackDpi;
-    }
-    return state;
+    now.width = width;
+    now.height = height;
+    now.depth = DWORD(bpp_);
+    return now;
 }

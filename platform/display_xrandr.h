@@ -46,6 +46,10 @@ class XRandRDisplay : public DisplayBackend {
     // Takes every mode we made off the output, and destroys those we
     // created, but the one the screen shows.
     void tidyModes(unsigned long output, unsigned long shown);
+    // True when RandR has told of any change since the last call; takes the
+    // notices off the queue.
+    bool screenMayHaveChanged();
+    DisplayMode readScreenMode();
 
     struct Made {
         unsigned long id;
@@ -60,4 +64,7 @@ class XRandRDisplay : public DisplayBackend {
     // own resizes so that the reported DPI does not drift.
     double mmPerPixelX_, mmPerPixelY_;
     std::vector<Made> made_;
+    // The mode last read off the server; dropped on any RandR notice and on
+    // our own changes.
+    std::optional<DisplayMode> seen_;
 };

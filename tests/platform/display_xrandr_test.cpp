@@ -162,6 +162,33 @@ TEST_F(XRandRDisplayTest, SwitchesTheServerForReal) {
     EXPECT_FALSE(readStoredDisplayMode(*store).has_value());
 }
 
+// The backend keeps the mode it read; a change made by another client (the
+// xrandr tool here) must still show on the very next read, as must our own.
+TEST_F(XRandRDisplayTest, ChangesByOtherClientsShowAtOnce) {
+    const QString name = Server::get().name;
+    const Ran listing = run("xrandr", {"-display", name});
+    ASSERT_EQ(listing.exitCode, 0) << listing.err.toStdString();
+    const QRegularExpressionMatch output =
+        QRegularExpression(R"(^(\S+) connected)", QRegularExpression::MultilineOption)
+            .match(listing.out);
+    ASSERT_TRUE(output.hasMatch()) << listing.out.toStdString();
+
+    ASSERT_EQ(screenSize(), "1024 x 768");
+    ASSERT_EQ(screenSize(), "1024 x 768");  // answered from what was read
+    for (const char* size : {"800x600", "1280x1024", "1024x768"}) {
+        SCOPED_TRACE(size);
+        const Ran r =
+            run("xrandr", {"-display", name, "--output", output.captured(1), "--mode", size});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(screenSize(), QString(size).replace("x", " x "));
+    }
+    ASSERT_EQ(change(640, 480, 32), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(screenSize(), "640 x 480");
+    HDC dc = display->GetDC(nullptr);
+    EXPECT_EQ(display->GetDeviceCaps(dc, BITSPIXEL), 32);
+    display->ReleaseDC(nullptr, dc);
+}
+
 TEST_F(XRandRDisplayTest, WithoutARateTheFirstListedModeOfTheSize) {
     // No mode keys at all: the driver default, which for 800x600 (no
     // preferred mode) is the first the output lists.
