@@ -49,6 +49,15 @@ void BM_ProcessTextQtWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessTextQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One control of each kind the first page shows, in its faces: Qt's one-time
+// set-up of those kinds and faces, which any such window pays.
+void BM_ProcessControlsQtWindow(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state)
+        if (!runIn(CONTROLS_WINDOW_PROBE, dir.path())) state.SkipWithError("probe failed");
+}
+BENCHMARK(BM_ProcessControlsQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ProcessKelvane(benchmark::State& state) {
     QTemporaryDir dir;
     QFile::copy(QStringLiteral(KELVANE_SOURCE_DIR "/docs/Kelvane.rtf"),
