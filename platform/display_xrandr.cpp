@@ -431,6 +431,8 @@ bool XRandRDisplay::screenMayHaveChanged() {
     return changed;
 }
 
+// Several reads at start-up and one per keystroke in a frequency box: the
+// answer is kept until the server tells of a change.
 ScreenState XRandRDisplay::screen() {
     ScreenState state;
     if (screenMayHaveChanged()) seen_.reset();
@@ -452,8 +454,6 @@ ScreenState XRandRDisplay::screen() {
     return state;
 }
 
-// Several reads at start-up and one per keystroke in a frequency box: the
-// answer is kept until the server tells of a change.
 DisplayMode XRandRDisplay::readScreenMode() {
     DisplayMode now;
     unsigned width = 0, height = 0;
