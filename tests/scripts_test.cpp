@@ -45,12 +45,15 @@ Outcome runSh(const QStringList& args, const QString& pathFront = {},
     return r;
 }
 
-void writeExecutable(const QString& path, const QByteArray& text) {
+void writeFile(const QString& path, const QByteArray& text) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-    f.close();
-    f.setPermissions(f.permissions() | QFile::ExeOwner);
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+void writeExecutable(const QString& path, const QByteArray& text) {
+    writeFile(path, text);
+    QFile(path).setPermissions(QFile(path).permissions() | QFile::ExeOwner);
 }
 
 // Runs git in a test's own repository; a failure fails the test.
@@ -149,9 +152,7 @@ TEST(FormatCheckScript, NamesUnformattedTrackedFilesAndFixesThem) {
     ASSERT_TRUE(
         QFile::copy(kSource + "/scripts/format-check.sh", top + "/scripts/format-check.sh"));
     auto write = [&](const QString& name, const QByteArray& text) {
-        QFile f(top + '/' + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        writeFile(top + '/' + name, text);
     };
     const QByteArray good = "int f(int x) {\n    return x + 1;\n}\n";
     const QByteArray bad = "int  g( int x ){return x;}\n";
@@ -191,9 +192,7 @@ TEST(LayersCheckScript, NamesIncludesOfHigherLayersOnly) {
     ASSERT_TRUE(
         QFile::copy(kSource + "/scripts/layers-check.sh", top + "/scripts/layers-check.sh"));
     auto write = [&](const QString& name, const QByteArray& text) {
-        QFile f(top + '/' + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        writeFile(top + '/' + name, text);
     };
     write("platform/store.h", "#pragma once\n#include <QString>\n");
     write("drivers/table.cpp", "#include \"drivers/table.h\"\n#include \"platform/store.h\"\n");
