@@ -42,7 +42,8 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     RegStore registry(files.registry(), firstStartMachine);
     std::unique_ptr<DisplayBackend> display = makeDisplay(registry);
     DesktopShell shell;
-    Services svc{registry, *display, shell, dialogs, exePath, QDir::currentPath(), files.folder};
+    Services svc{registry, {*display, registry}, shell,       dialogs,
+                 exePath,  QDir::currentPath(),  files.folder};
 
     // A registry file that does not parse is reported once and left as it is.
     if (!registry.loadError().isEmpty()) dialogs.error(nullptr, registry.loadError());

@@ -93,8 +93,8 @@ struct Running {
         dialogs.runner = [](QDialog&) { return 0; };
         store = std::make_unique<RegStore>(path);
         display = std::make_unique<SimulatedDisplay>(*store);
-        svc = std::make_unique<Services>(
-            Services{*store, *display, shell, dialogs, dir.filePath("kelvane"), dir.path()});
+        svc = std::make_unique<Services>(Services{
+            *store, {*display, *store}, shell, dialogs, dir.filePath("kelvane"), dir.path()});
         program = startProgram(*svc);
         bytes = QFile(path).size();
     }

@@ -95,7 +95,7 @@ void BM_KelvaneStartup(benchmark::State& state) {
         RegStore store(dir.filePath("system.reg"));
         SimulatedDisplay display(store);
         DesktopShell shell;
-        Services svc{store, display, shell, dialogs, dir.filePath("kelvane"), dir.path()};
+        Services svc{store, {display, store}, shell, dialogs, dir.filePath("kelvane"), dir.path()};
         std::unique_ptr<Program> program = startProgram(svc);
         QApplication::processEvents();
         benchmark::DoNotOptimize(program->Kelvane->winId());

@@ -68,22 +68,32 @@ ModeSwitcher::Picked ModeSwitcher::readPicked(const QString& resolution, const Q
 }
 
 void ModeSwitcher::setResolution(int width, int height, int depth, const SwitchOptions& options) {
-    const int oldWidth = display_.GetSystemMetrics(SM_CXSCREEN);
-    const int oldHeight = display_.GetSystemMetrics(SM_CYSCREEN);
-    const int oldDepth = screenDepth();
+    // The mode before, its rate too: a revert to the same size at the
+    // driver entry's rate would keep a new rate on the screen.
+    const DEVMODE before = currentMode();
     DEVMODE request = modeRequest();
+    const int oldWidth = int(before.dmPelsWidth), oldHeight = int(before.dmPelsHeight);
+    const int oldDepth = int(before.dmBitsPerPel);
 
     // Asking for the mode the screen already has makes the driver apply it
     // afresh, so that new refresh rates take effect.
-    if (oldWidth == width && oldHeight == height && oldDepth == depth)
-        report(change(request, 640, 480, oldDepth, 0));
+    bool stepped = false;
+    if (oldWidth == width && oldHeight == height && oldDepth == depth) {
+        const LONG step = change(request, 640, 480, oldDepth, 0);
+        report(step);
+        stepped = step == DISP_CHANGE_SUCCESSFUL;
+    }
 
     const DWORD flags = options.makeDefault ? CDS_UPDATEREGISTRY : 0;
     const LONG result = change(request, width, height, depth, flags);
     report(result);
-    if (result != DISP_CHANGE_SUCCESSFUL || !options.confirm) return;
-    if (dialogs_.keepNewMode()) return;
-    report(change(request, oldWidth, oldHeight, oldDepth, flags));
+    if (result != DISP_CHANGE_SUCCESSFUL) {
+        // A refusal must not leave the interim 640 × 480 behind.
+        if (stepped) restore(before, 0);
+        return;
+    }
+    if (!options.confirm || dialogs_.keepNewMode()) return;
+    report(restore(before, flags));
 }
 
 LONG ModeSwitcher::safeMode() {
@@ -104,6 +114,25 @@ bool ModeSwitcher::isSafeModeKey(int virtualKey, Qt::KeyboardModifiers modifiers
 int ModeSwitcher::screenDepth() {
     ScreenContext dc(display_);
     return dc.caps(BITSPIXEL) * dc.caps(PLANES);
+}
+
+DEVMODE ModeSwitcher::currentMode() {
+    DEVMODE mode;
+    mode.dmPelsWidth = DWORD(display_.GetSystemMetrics(SM_CXSCREEN));
+    mode.dmPelsHeight = DWORD(display_.GetSystemMetrics(SM_CYSCREEN));
+    mode.dmBitsPerPel = DWORD(screenDepth());
+    DEVMODE shown;
+    if (display_.EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &shown) &&
+        shown.dmPelsWidth == mode.dmPelsWidth && shown.dmPelsHeight == mode.dmPelsHeight)
+        mode.dmDisplayFrequency = shown.dmDisplayFrequency;
+    return mode;
+}
+
+LONG ModeSwitcher::restore(const DEVMODE& before, DWORD flags) {
+    DEVMODE request = before;
+    request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT |
+                       (before.dmDisplayFrequency ? DM_DISPLAYFREQUENCY : 0);
+    return display_.ChangeDisplaySettingsA(&request, flags);
 }
 
 DEVMODE ModeSwitcher::modeRequest() {

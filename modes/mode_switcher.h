@@ -47,8 +47,9 @@ class ModeSwitcher {
     };
     static Picked readPicked(const QString& resolution, const QString& depth);
     // Asking for the mode the screen has goes through 640 × 480 first. A
-    // failed change is shown and ends the operation; a kept one may be
-    // declined, and then the mode before is asked for once more.
+    // failed change is shown and ends the operation, back at the mode before
+    // when the interim step was taken; a kept one may be declined, and then
+    // the mode before, at its rate, is asked for once more.
     void setResolution(int width, int height, int depth, const SwitchOptions& options);
 
     // Down to 640 × 480, or to 800 × 600 when the screen is 640 wide already
@@ -62,6 +63,10 @@ class ModeSwitcher {
   private:
     int screenDepth();
     DEVMODE modeRequest();
+    // The mode on the screen now, with its rate where it is known.
+    DEVMODE currentMode();
+    // Back to `before`, at its rate.
+    LONG restore(const DEVMODE& before, DWORD flags);
     LONG change(DEVMODE& request, int width, int height, int depth, DWORD flags);
     void report(LONG code);
 

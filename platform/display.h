@@ -1,31 +1,24 @@
 #pragma once
-// The display backend that fits the screen the program draws on, and the
-// default mode kept in the store.
+// The display backend that fits the screen the program draws on.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/display_registry.h"
 #include "platform/display_settings.h"
 
 class RegStore;
-class QString;
+struct ScreenFacts;
 
-// The default mode kept in the store, HKEY_CURRENT_CONFIG\Display\Settings:
-// "Resolution" = "W,H", "BitsPerPixel" = "D".
-struct StoredDisplayMode {
-    DWORD width = 0, height = 0, depth = 0;
-};
-// Empty when the key or a value is missing, or a value does not read as a
-// positive number ("W,H" / "D").
-std::optional<StoredDisplayMode> readStoredDisplayMode(RegStore& store);
-// False when the store refuses the write.
-bool writeStoredDisplayMode(RegStore& store, const StoredDisplayMode& mode);
-// A positive decimal number of plain digits (no sign, no blanks) that fits in
-// a DWORD; "width,height" is two of them joined by one comma.
-std::optional<DWORD> parseDisplayNumber(const QString& text);
-std::optional<std::pair<DWORD, DWORD>> parseResolutionKey(const QString& text);
+// The display of the session the program runs in, found from the
+// environment alone, so that it also serves without a window: the backend
+// that can switch its modes, or null when there is none.
+std::unique_ptr<DisplayBackend> openSessionDisplay();
+// What that display tells about its output on first start; nothing when no
+// backend answers or no output is lit.
+std::optional<ScreenFacts> readSessionFacts();
 
 // The XRandR backend when the program draws on an X11 display with RandR 1.2
 // or newer, or on a Wayland session that offers an X display (XWayland); the

@@ -1,9 +1,14 @@
 #pragma once
 // What a display backend offers: the modes of the screen the program runs
 // on, the screen as it is now, and a switch to another mode. Backends know
-// nothing of how the program's pages ask for these.
+// nothing of the registry: the rate and the monitor's ranges reach them
+// resolved, in the request.
+#include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "platform/refresh_estimate.h"
 
 struct DisplayMode {
     std::uint32_t width = 0, height = 0;  // pixels
@@ -14,9 +19,41 @@ struct DisplayMode {
 };
 
 struct ScreenState {
-    DisplayMode mode;  // the size and depth shown now
+    DisplayMode mode;  // the size, depth and (where known) rate shown now
     int planes = 1;    // colour planes
     int dpiX = 96, dpiY = 96;
+};
+
+// The rate a switch asks for, as a driver entry's RefreshRate text says it.
+struct RateChoice {
+    enum class Kind {
+        DriverDefault,  // "0", empty or no number: the output's preferred mode
+        Optimal,        // "-1": the highest rate the monitor's ranges allow
+        Hz,             // a rate in Hz
+    };
+    Kind kind = Kind::DriverDefault;
+    double hz = 0;  // Kind::Hz only
+
+    static RateChoice driverDefault() { return {}; }
+    static RateChoice optimal() { return {Kind::Optimal, 0}; }
+    static RateChoice exactly(double hz) { return {Kind::Hz, hz}; }
+    // Negative rates other than -1 and texts that are no number are the
+    // driver default, as the driver itself reads them.
+    static RateChoice fromText(const QString& text);
+
+    friend bool operator==(const RateChoice&, const RateChoice&) = default;
+};
+
+// A complete switch: the size and depth, the rate to pick among the
+// output's modes (or to make, where the backend can), and the monitor's
+// ranges, which every mode a backend makes must lie inside.
+struct ModeRequest {
+    std::uint32_t width = 0, height = 0, depth = 0;
+    RateChoice rate;
+    std::optional<MonitorRanges> ranges;
+    // Also kept as the default. The default is stored above the backends;
+    // this tells a backend whose compositor keeps modes of its own.
+    bool persist = false;
 };
 
 enum class ApplyResult {
@@ -35,8 +72,6 @@ class DisplayBackend {
     // Every mode on offer in the backend's own order, read afresh.
     virtual std::vector<DisplayMode> modes() = 0;
     virtual ScreenState screen() = 0;
-    // Switches to the mode's width, height and depth; a request leaves the
-    // rate at 0 and the backend picks it. With makeDefault the mode is also
-    // stored as the one the next start shows.
-    virtual ApplyResult apply(const DisplayMode& mode, bool makeDefault) = 0;
+    // Switches to the request's size and depth at the rate it names.
+    virtual ApplyResult apply(const ModeRequest& request) = 0;
 };

@@ -48,7 +48,7 @@ ScreenState ReadOnlyDisplay::screen() {
     return state;
 }
 
-ApplyResult ReadOnlyDisplay::apply(const DisplayMode&, bool) {
+ApplyResult ReadOnlyDisplay::apply(const ModeRequest&) {
     // No way to the compositor's modes: say so rather than pretend.
     return ApplyResult::Failed;
 }

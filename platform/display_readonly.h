@@ -9,5 +9,5 @@ class ReadOnlyDisplay : public DisplayBackend {
     std::vector<DisplayMode> modes() override;
     ScreenState screen() override;
     // Always Failed, and nothing is stored.
-    ApplyResult apply(const DisplayMode& mode, bool makeDefault) override;
+    ApplyResult apply(const ModeRequest& request) override;
 };

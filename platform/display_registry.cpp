@@ -1,6 +1,7 @@
 #include "platform/display_registry.h"
 
 #include <QStringList>
+#include <cstdint>
 
 #include "platform/registry.h"
 #include "platform/registry_paths.h"
@@ -28,7 +29,8 @@ QString firstDisplayDriverKey(RegStore& store) {
     }
 }
 
-QString driverRefreshRate(RegStore& store, DWORD depth, DWORD width, DWORD height) {
+QString driverRefreshRate(RegStore& store, std::uint32_t depth, std::uint32_t width,
+                          std::uint32_t height) {
     try {
         TRegistry reg(store);
         const QString driver = firstKey(reg, regpath::kDisplayClass);
@@ -60,4 +62,68 @@ std::optional<MonitorRanges> storedMonitorRanges(RegStore& store) {
     } catch (const ERegistryException&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::uint32_t> parseDisplayNumber(const QString& text) {
+    if (text.isEmpty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value == 0 || value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parseResolutionKey(const QString& text) {
+    const qsizetype comma = text.indexOf(u',');
+    if (comma < 0) return std::nullopt;
+    const auto width = parseDisplayNumber(text.left(comma));
+    const auto height = parseDisplayNumber(text.mid(comma + 1));
+    if (!width || !height) return std::nullopt;
+    return std::pair{*width, *height};
+}
+
+std::optional<StoredDisplayMode> readStoredDisplayMode(RegStore& store) {
+    try {
+        TRegistry reg(store, HKEY_CURRENT_CONFIG);
+        if (!reg.OpenKey(regpath::kDisplaySettings, false)) return std::nullopt;
+        const auto size = parseResolutionKey(reg.ReadString("Resolution"));
+        const auto depth = parseDisplayNumber(reg.ReadString("BitsPerPixel"));
+        if (!size || !depth) return std::nullopt;
+        return StoredDisplayMode{size->first, size->second, *depth};
+    } catch (const ERegistryException&) {
+        // A value of the wrong kind is no usable mode.
+        return std::nullopt;
+    }
+}
+
+bool writeStoredDisplayMode(RegStore& store, const StoredDisplayMode& mode) {
+    try {
+        bool opened = false;
+        // One change: both values land in one record or neither does.
+        store.transaction([&] {
+            TRegistry reg(store, HKEY_CURRENT_CONFIG);
+            opened = reg.OpenKey(regpath::kDisplaySettings, true);
+            if (!opened) return;
+            reg.WriteString("Resolution", QString("%1,%2").arg(mode.width).arg(mode.height));
+            reg.WriteString("BitsPerPixel", QString::number(mode.depth));
+        });
+        return opened;
+    } catch (const ERegistryException&) {
+        return false;
+    }
+}
+
+QString RegistryModeDefaults::refreshRate(std::uint32_t depth, std::uint32_t width,
+                                          std::uint32_t height) {
+    return driverRefreshRate(store_, depth, width, height);
+}
+
+std::optional<MonitorRanges> RegistryModeDefaults::monitorRanges() {
+    return storedMonitorRanges(store_);
+}
+
+bool RegistryModeDefaults::storeDefault(const StoredDisplayMode& mode) {
+    return writeStoredDisplayMode(store_, mode);
 }

@@ -1,8 +1,18 @@
 #include "platform/display_settings.h"
 
+#include "platform/display_registry.h"
+
 namespace {
 
 constexpr DWORD kSizeFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+
+void fill(DEVMODE& record, const DisplayMode& m) {
+    record.dmFields = kSizeFields | (m.rate ? DM_DISPLAYFREQUENCY : 0);
+    record.dmPelsWidth = m.width;
+    record.dmPelsHeight = m.height;
+    record.dmBitsPerPel = m.depth;
+    record.dmDisplayFrequency = m.rate;
+}
 
 }  // namespace
 
@@ -46,34 +56,58 @@ QString changeResultText(LONG code) {
     }
 }
 
-DisplaySettings::DisplaySettings(DisplayBackend& backend) : backend_(backend) {}
+DisplaySettings::DisplaySettings(DisplayBackend& backend, ModeDefaults& defaults)
+    : backend_(backend), defaults_(&defaults) {}
+
+DisplaySettings::DisplaySettings(DisplayBackend& backend, RegStore& store)
+    : backend_(backend),
+      owned_(std::make_unique<RegistryModeDefaults>(store)),
+      defaults_(owned_.get()) {}
+
+DisplaySettings::~DisplaySettings() = default;
+DisplaySettings::DisplaySettings(DisplaySettings&&) noexcept = default;
 
 BOOL DisplaySettings::EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode) {
     if (device || !mode) return 0;
+    if (modeNum == ENUM_CURRENT_SETTINGS) {
+        fill(*mode, backend_.screen().mode);
+        return 1;
+    }
     // Mode 0 starts an enumeration: read afresh so that modes added or taken
     // away since the last one are seen.
     if (modeNum == 0) enumerated_ = backend_.modes();
     if (modeNum >= enumerated_.size()) return 0;
-    const DisplayMode& m = enumerated_[modeNum];
-    mode->dmFields = kSizeFields | (m.rate ? DM_DISPLAYFREQUENCY : 0);
-    mode->dmPelsWidth = m.width;
-    mode->dmPelsHeight = m.height;
-    mode->dmBitsPerPel = m.depth;
-    mode->dmDisplayFrequency = m.rate;
+    fill(*mode, enumerated_[modeNum]);
     return 1;
 }
 
 LONG DisplaySettings::ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags) {
     if (!mode) return DISP_CHANGE_BADMODE;
     if (flags & ~CDS_UPDATEREGISTRY) return DISP_CHANGE_BADFLAGS;
-    DisplayMode wanted{mode->dmPelsWidth, mode->dmPelsHeight, mode->dmBitsPerPel, 0};
-    if ((mode->dmFields & kSizeFields) != kSizeFields) {
+    const ModeRequest request = requestFor(*mode, flags);
+    ApplyResult result = backend_.apply(request);
+    if (result == ApplyResult::Applied && request.persist &&
+        !defaults_->storeDefault({request.width, request.height, request.depth}))
+        result = ApplyResult::NotStored;
+    return changeResultCode(result);
+}
+
+ModeRequest DisplaySettings::requestFor(const DEVMODE& mode, DWORD flags) {
+    ModeRequest request{mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, {}, {}, false};
+    if ((mode.dmFields & kSizeFields) != kSizeFields) {
         const DisplayMode now = backend_.screen().mode;
-        if (!(mode->dmFields & DM_PELSWIDTH)) wanted.width = now.width;
-        if (!(mode->dmFields & DM_PELSHEIGHT)) wanted.height = now.height;
-        if (!(mode->dmFields & DM_BITSPERPEL)) wanted.depth = now.depth;
+        if (!(mode.dmFields & DM_PELSWIDTH)) request.width = now.width;
+        if (!(mode.dmFields & DM_PELSHEIGHT)) request.height = now.height;
+        if (!(mode.dmFields & DM_BITSPERPEL)) request.depth = now.depth;
     }
-    return changeResultCode(backend_.apply(wanted, flags & CDS_UPDATEREGISTRY));
+    if ((mode.dmFields & DM_DISPLAYFREQUENCY) && mode.dmDisplayFrequency != 0)
+        request.rate = RateChoice::exactly(mode.dmDisplayFrequency);
+    else
+        request.rate = RateChoice::fromText(
+            defaults_->refreshRate(request.depth, request.width, request.height));
+    request.ranges = defaults_->monitorRanges();
+    request.persist = (flags & CDS_UPDATEREGISTRY) != 0;
+    return request;
 }
 
 int DisplaySettings::GetSystemMetrics(int index) {

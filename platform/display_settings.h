@@ -5,9 +5,13 @@
 // screen's capabilities read through a device context.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/display_backend.h"
+#include "platform/mode_defaults.h"
+
+class RegStore;
 
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
@@ -19,6 +23,9 @@ inline constexpr DWORD DM_PELSHEIGHT = 0x00100000;
 inline constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
 
 inline constexpr DWORD CDS_UPDATEREGISTRY = 1;
+
+// The mode number that asks for the mode on the screen now.
+inline constexpr DWORD ENUM_CURRENT_SETTINGS = DWORD(-1);
 
 inline constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
 inline constexpr LONG DISP_CHANGE_RESTART = 1;
@@ -55,17 +62,31 @@ QString changeResultText(LONG code);
 
 class DisplaySettings {
   public:
-    // Not explicit: the program's services are built straight from a backend.
-    DisplaySettings(DisplayBackend& backend);  // NOLINT(google-explicit-constructor)
+    // The rates, ranges and default mode of `defaults`, which must outlive
+    // this object.
+    DisplaySettings(DisplayBackend& backend, ModeDefaults& defaults);
+    // Those of the store's own entries.
+    DisplaySettings(DisplayBackend& backend, RegStore& store);
+    ~DisplaySettings();
+    DisplaySettings(DisplaySettings&&) noexcept;
+    DisplaySettings& operator=(DisplaySettings&&) = delete;
 
     // Non-zero while modeNum names a mode of the list read when mode 0 was
     // asked for; device must be null (the screen the program runs on).
+    // ENUM_CURRENT_SETTINGS gives the mode on the screen now, its rate too
+    // where the backend knows it.
     BOOL EnumDisplaySettingsA(const char* device, DWORD modeNum, DEVMODE* mode);
-    // Fields that dmFields leaves out keep their current values; the rate is
-    // the backend's choice. Flags other than 0 and CDS_UPDATEREGISTRY answer
-    // DISP_CHANGE_BADFLAGS, a null record DISP_CHANGE_BADMODE; neither
-    // reaches the backend.
+    // Fields that dmFields leaves out keep their current values. A rate the
+    // record names (DM_DISPLAYFREQUENCY, non-zero) is asked for as it is;
+    // otherwise the driver entry's RefreshRate for that size and depth
+    // decides. Every change carries the monitor's ranges. Flags other than 0
+    // and CDS_UPDATEREGISTRY answer DISP_CHANGE_BADFLAGS, a null record
+    // DISP_CHANGE_BADMODE; neither reaches the backend. With
+    // CDS_UPDATEREGISTRY a change that took place is stored as the default
+    // mode (DISP_CHANGE_NOTUPDATED when that write fails).
     LONG ChangeDisplaySettingsA(DEVMODE* mode, DWORD flags);
+    // The complete request a change makes, as sent to the backend.
+    ModeRequest requestFor(const DEVMODE& mode, DWORD flags);
     int GetSystemMetrics(int index);
     // Reads the screen once: each read may be a round trip to the server.
     // An error of the backend passes, and no context is opened.
@@ -79,6 +100,8 @@ class DisplaySettings {
 
   private:
     DisplayBackend& backend_;
+    std::unique_ptr<ModeDefaults> owned_;
+    ModeDefaults* defaults_;
     std::vector<DisplayMode> enumerated_;
     ScreenState opened_{};
     int open_ = 0;

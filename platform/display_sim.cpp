@@ -56,10 +56,9 @@ ScreenState SimulatedDisplay::screen() {
     return {{now.width, now.height, now.depth, 0}, 1, kLogicalDpi, kLogicalDpi};
 }
 
-ApplyResult SimulatedDisplay::apply(const DisplayMode& mode, bool makeDefault) {
-    const StoredDisplayMode wanted{mode.width, mode.height, mode.depth};
+ApplyResult SimulatedDisplay::apply(const ModeRequest& request) {
+    const StoredDisplayMode wanted{request.width, request.height, request.depth};
     if (!isListed(wanted)) return ApplyResult::Unsupported;
     current_ = wanted;
-    if (makeDefault && !writeStoredDisplayMode(store_, wanted)) return ApplyResult::NotStored;
     return ApplyResult::Applied;
 }

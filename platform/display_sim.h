@@ -1,10 +1,14 @@
 #pragma once
 // The display as the first display driver's registry entry describes it: used
 // wherever no X server with RandR 1.2 is at hand, and by the window tests.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/display_backend.h"
+#include "platform/display_registry.h"
+
+class RegStore;
 
 class SimulatedDisplay : public DisplayBackend {
   public:
@@ -14,11 +18,12 @@ class SimulatedDisplay : public DisplayBackend {
     // resolutions in key order within each depth.
     std::vector<DisplayMode> modes() override;
     ScreenState screen() override;
-    // Listed modes only; any other answers Unsupported.
-    ApplyResult apply(const DisplayMode& mode, bool makeDefault) override;
+    // Listed modes only; any other answers Unsupported. The rate is not
+    // simulated.
+    ApplyResult apply(const ModeRequest& request) override;
 
     // The mode shown when the store holds no current mode.
-    static constexpr DWORD kDefaultWidth = 1024, kDefaultHeight = 768, kDefaultDepth = 16;
+    static constexpr std::uint32_t kDefaultWidth = 1024, kDefaultHeight = 768, kDefaultDepth = 16;
     static constexpr int kLogicalDpi = 96;
 
   private:

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/default_machine.h"
-#include "platform/display_registry.h"
 #include "platform/mode_choice.h"
 
 // Xlib comes last: its macros (None, Bool, Status) clash with Qt's names.
@@ -222,7 +221,7 @@ std::optional<ScreenFacts> XRandRDisplay::readFacts(const char* displayName) {
     return facts;
 }
 
-std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* displayName) {
+std::unique_ptr<XRandRDisplay> XRandRDisplay::open(const char* displayName) {
     bool hasPrimary = false;
     Display* display = openRandR(displayName, &hasPrimary);
     if (!display) return nullptr;
@@ -237,15 +236,14 @@ std::unique_ptr<XRandRDisplay> XRandRDisplay::open(RegStore& store, const char* 
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask |
                        RROutputPropertyNotifyMask);
     return std::unique_ptr<XRandRDisplay>(new XRandRDisplay(
-        store, display, bpp, hasPrimary,
+        display, bpp, hasPrimary,
         mmPerPixel(DisplayWidth(display, screen), DisplayWidthMM(display, screen)),
         mmPerPixel(DisplayHeight(display, screen), DisplayHeightMM(display, screen))));
 }
 
-XRandRDisplay::XRandRDisplay(RegStore& store, _XDisplay* display, int bpp, bool hasPrimary,
-                             double mmPerPixelX, double mmPerPixelY)
-    : store_(store),
-      display_(display),
+XRandRDisplay::XRandRDisplay(_XDisplay* display, int bpp, bool hasPrimary, double mmPerPixelX,
+                             double mmPerPixelY)
+    : display_(display),
       bpp_(bpp),
       hasPrimary_(hasPrimary),
       mmPerPixelX_(mmPerPixelX),
@@ -269,17 +267,15 @@ std::vector<DisplayMode> XRandRDisplay::modes() {
     return modes;
 }
 
-ApplyResult XRandRDisplay::apply(const DisplayMode& mode, bool makeDefault) {
-    ApplyResult result = switchTo(mode.width, mode.height, mode.depth);
+ApplyResult XRandRDisplay::apply(const ModeRequest& request) {
+    const ApplyResult result = switchTo(request);
     seen_.reset();
-    if (result == ApplyResult::Applied && makeDefault &&
-        !writeStoredDisplayMode(store_, {mode.width, mode.height, mode.depth}))
-        result = ApplyResult::NotStored;
     return result;
 }
 
-ApplyResult XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
-    if (depth != DWORD(bpp_)) return ApplyResult::Unsupported;
+ApplyResult XRandRDisplay::switchTo(const ModeRequest& request) {
+    const DWORD width = request.width, height = request.height;
+    if (request.depth != DWORD(bpp_)) return ApplyResult::Unsupported;
     Display* const dpy = display_;
     const Window root = DefaultRootWindow(dpy);
     ErrorTrap trap(dpy);
@@ -288,10 +284,9 @@ ApplyResult XRandRDisplay::switchTo(DWORD width, DWORD height, DWORD depth) {
     const Target target = findTarget(dpy, res.get(), hasPrimary_);
     if (trap.failed() || target.output == None) return ApplyResult::Failed;
 
-    // The rate comes from the driver entry, guarded by the monitor's ranges.
-    const ModeChoice choice = chooseMode(
-        width, height, driverRefreshRate(store_, depth, width, height), storedMonitorRanges(store_),
-        listedOfSize(target, res.get(), width, height), !isXWaylandOutput(target));
+    const ModeChoice choice =
+        chooseMode(width, height, request.rate, request.ranges,
+                   listedOfSize(target, res.get(), width, height), !isXWaylandOutput(target));
     if (choice.error != ApplyResult::Applied) return choice.error;
 
     // The screen must hold every lit CRTC, ours at its new size.

@@ -16,7 +16,7 @@ class XRandRDisplay : public DisplayBackend {
   public:
     // Connects to `displayName` (null: $DISPLAY) with a connection of its
     // own. Null when no server answers or its RandR is older than 1.2.
-    static std::unique_ptr<XRandRDisplay> open(RegStore& store, const char* displayName = nullptr);
+    static std::unique_ptr<XRandRDisplay> open(const char* displayName = nullptr);
     // The sizes, current mode and EDID of the output we would drive, over a
     // connection of its own. Nothing when open() would give no backend or no
     // output is lit.
@@ -27,19 +27,19 @@ class XRandRDisplay : public DisplayBackend {
 
     // Modes are listed in the output's order, each at the one depth the
     // screen has (the pixmap bits per pixel of the root depth). A change
-    // to another depth or to a size the output does not list answers
-    // Unsupported; an X error on the way Failed. No modes when no connected
-    // output drives a CRTC.
+    // to another depth, to a rate outside the ranges, or that does not fit
+    // the screen answers Unsupported; an X error on the way Failed. No modes
+    // when no connected output drives a CRTC.
     std::vector<DisplayMode> modes() override;
     ScreenState screen() override;
-    ApplyResult apply(const DisplayMode& mode, bool makeDefault) override;
+    ApplyResult apply(const ModeRequest& request) override;
 
     int bitsPerPixel() const { return bpp_; }
 
   private:
-    XRandRDisplay(RegStore& store, _XDisplay* display, int bpp, bool hasPrimary, double mmPerPixelX,
+    XRandRDisplay(_XDisplay* display, int bpp, bool hasPrimary, double mmPerPixelX,
                   double mmPerPixelY);
-    ApplyResult switchTo(DWORD width, DWORD height, DWORD depth);
+    ApplyResult switchTo(const ModeRequest& request);
     // The id of a generated mode on the output: found by its name or created,
     // and added to the output when missing. None when the server refuses.
     unsigned long provideMode(unsigned long output, const GeneratedMode& mode, bool* madeNow);
@@ -56,7 +56,6 @@ class XRandRDisplay : public DisplayBackend {
         bool created;  // else it existed and we only added it to the output
     };
 
-    RegStore& store_;
     _XDisplay* display_;
     int bpp_;
     bool hasPrimary_;  // RandR 1.3 or newer

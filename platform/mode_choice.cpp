@@ -22,13 +22,12 @@ std::optional<GeneratedMode> guardedCvt(std::uint32_t width, std::uint32_t heigh
 
 }  // namespace
 
-ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const QString& rate,
+ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const RateChoice& rate,
                       const std::optional<MonitorRanges>& ranges,
                       const std::vector<ListedMode>& listed, bool mayGenerate) {
-    const std::optional<double> value = readRangeNumber(rate);
-    if (!value || *value == 0 || (*value < 0 && *value != -1)) return driverDefault(listed);
+    if (rate.kind == RateChoice::Kind::DriverDefault) return driverDefault(listed);
 
-    if (*value == -1) {
+    if (rate.kind == RateChoice::Kind::Optimal) {
         const double limit =
             ranges ? estimateMaxRefresh(ranges->hText, ranges->vText, int(height)) : 0;
         if (!(limit > 0)) return driverDefault(listed);
@@ -47,12 +46,12 @@ ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const QString& 
 
     const ListedMode* nearest = nullptr;
     for (const ListedMode& m : listed) {
-        const double off = std::fabs(m.refresh - *value);
-        if (off <= 1.0 && (!nearest || off < std::fabs(nearest->refresh - *value))) nearest = &m;
+        const double off = std::fabs(m.refresh - rate.hz);
+        if (off <= 1.0 && (!nearest || off < std::fabs(nearest->refresh - rate.hz))) nearest = &m;
     }
     if (nearest) return {ApplyResult::Applied, nearest->id, {}};
     if (!mayGenerate) return driverDefault(listed);
-    if (auto mode = guardedCvt(width, height, *value, ranges))
+    if (auto mode = guardedCvt(width, height, rate.hz, ranges))
         return {ApplyResult::Applied, {}, std::move(mode)};
     return {ApplyResult::Unsupported, {}, {}};
 }

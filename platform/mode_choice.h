@@ -1,7 +1,6 @@
 #pragma once
 // Which mode of a size a switch uses, from the driver entry's refresh value
 // and the monitor's ranges.
-#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -23,12 +22,12 @@ struct ModeChoice {
     std::optional<GeneratedMode> generated;    // else one to create
 };
 
-// `rate` is the RefreshRate text: "0", empty or no number takes the server's
-// preferred mode of the size (else its first); "-1" the highest rate the
-// estimate from `ranges` allows; N the listed mode within 1 Hz of N, else a
-// CVT mode at N. `listed` are the server's modes of that size in its order.
-// A generated mode must lie inside `ranges` (when they parse) and is only
-// made when `mayGenerate`; otherwise the driver default stands in.
-ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const QString& rate,
+// The driver default takes the preferred listed mode of the size (else its
+// first); "optimal" the highest rate the estimate from `ranges` allows; N Hz
+// the listed mode within 1 Hz of N, else a CVT mode at N. `listed` are the
+// output's modes of that size in its order. A generated mode must lie inside
+// `ranges` (when there are any) and is only made when `mayGenerate`;
+// otherwise the driver default stands in.
+ModeChoice chooseMode(std::uint32_t width, std::uint32_t height, const RateChoice& rate,
                       const std::optional<MonitorRanges>& ranges,
                       const std::vector<ListedMode>& listed, bool mayGenerate);

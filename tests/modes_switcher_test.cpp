@@ -49,7 +49,7 @@ class Switcher : public ::testing::Test {
         file.close();
         store = std::make_unique<RegStore>(dir.filePath("system.reg"));
         display = std::make_unique<ScriptedDisplay>(*store);
-        settings = std::make_unique<DisplaySettings>(*display);
+        settings = std::make_unique<DisplaySettings>(*display, *store);
         switcher = std::make_unique<ModeSwitcher>(*settings, dialogs);
     }
 

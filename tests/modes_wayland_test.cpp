@@ -60,7 +60,7 @@ struct Child {
         store = std::make_unique<RegStore>(h.file("system.reg"));
         display = makeDisplay(*store);
         svc = std::make_unique<Services>(
-            Services{*store, *display, h.shell, h.dialogs, h.file("kelvane"), h.dir()});
+            Services{*store, {*display, *store}, h.shell, h.dialogs, h.file("kelvane"), h.dir()});
         program = startProgram(*svc);
         h.script.clear();
     }

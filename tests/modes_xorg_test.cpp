@@ -112,18 +112,18 @@ class XorgModes : public ::testing::Test {
         h.writeRegistry(modesMachine({}));
         h.writeFile("Kelvane.rtf", "{\\rtf1\\ansi manual\\par}");
         store = std::make_unique<RegStore>(h.file("system.reg"));
-        display = XRandRDisplay::open(*store);
+        display = XRandRDisplay::open();
         ASSERT_NE(display, nullptr) << "no RandR 1.2 on " << server.name.toStdString();
         // Every test starts from the server's start mode.
         DEVMODE start{DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, 1024, 768,
                       DWORD(display->bitsPerPixel()), 0};
-        ASSERT_EQ(DisplaySettings(*display).ChangeDisplaySettingsA(&start, 0),
+        ASSERT_EQ(DisplaySettings(*display, *store).ChangeDisplaySettingsA(&start, 0),
                   DISP_CHANGE_SUCCESSFUL);
         ASSERT_EQ(serverScreen(), "1024 x 768");
         bpp = display->bitsPerPixel();
         beforeStart();
         svc = std::make_unique<Services>(
-            Services{*store, *display, h.shell, h.dialogs, h.file("kelvane"), h.dir()});
+            Services{*store, {*display, *store}, h.shell, h.dialogs, h.file("kelvane"), h.dir()});
         program = startProgram(*svc);
         h.script.clear();
     }
@@ -135,7 +135,7 @@ class XorgModes : public ::testing::Test {
             TRegistry(*store).DeleteKey(kDisplay0 + "\\MODES");
             DEVMODE start{DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, 1024, 768,
                           DWORD(display->bitsPerPixel()), 0};
-            DisplaySettings(*display).ChangeDisplaySettingsA(&start, 0);
+            DisplaySettings(*display, *store).ChangeDisplaySettingsA(&start, 0);
         }
         display.reset();
     }
@@ -309,6 +309,15 @@ const RateCase kRateCases[] = {
      "1024x768",
      0,
      ""},
+    {"a refused rate for the current size does not leave 640 x 480",
+     {{"1024,768", "160"}},
+     kRanges,
+     1024,
+     768,
+     {kNotSupported},
+     "1024x768",
+     0,
+     ""},
     {"ranges that do not parse guard nothing",
      {{"800,600", "110"}},
      "30-,50-",
@@ -356,6 +365,24 @@ TEST_P(XorgRates, TheServerShowsTheRateOfTheDriverEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Table, XorgRates, ::testing::ValuesIn(kRateCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// No after a new rate for the size on screen: the old rate comes back, not
+// the new one at the same size.
+TEST_F(XorgModes, NoBringsBackTheRateTheScreenHadBefore) {
+    setRate("1024,768", "85");
+    setRanges(kRanges);
+    const OutputMode before = currentMode();
+    ASSERT_LT(before.refresh, 80) << before.name.toStdString();
+    double whileAsked = 0;
+    h.script.onShow = [&](QDialog&) { whileAsked = currentMode().refresh; };
+    h.script.answer(QMessageBox::No);
+    f().SetResolution(1024, 768, bpp);
+    EXPECT_EQ(h.script.texts(), QStringList{"Keep this setting?"});
+    EXPECT_NEAR(whileAsked, 85, 1.0);
+    const OutputMode after = currentMode();
+    EXPECT_EQ(after.id, before.id) << after.name.toStdString();
+    EXPECT_NEAR(after.refresh, before.refresh, 0.01);
+}
 
 TEST_F(XorgModes, AMadeModeGoesOnceTheScreenLeavesIt) {
     setRate("1024,768", "85");

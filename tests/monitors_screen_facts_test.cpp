@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "monitors/screen_facts.h"
+#include "tests/support/fixed_mode_defaults.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(ScreenFacts, ContextIsReleasedWhenAQueryFails) {
     FailingCaps& failing = *display;
     h.display = std::move(display);
     h.svc = std::make_unique<Services>(
-        Services{*h.store, *h.display, h.shell, h.dialogs, h.file("kelvane"), h.dir()});
+        Services{*h.store, {*h.display, *h.store}, h.shell, h.dialogs, h.file("kelvane"), h.dir()});
     h.program = startProgram(*h.svc);
     ASSERT_TRUE(h.script.seen.empty()) << h.script.texts().join('|').toStdString();
 
@@ -113,7 +114,7 @@ class FixedScreen : public DisplayBackend {
     ScreenState now;
     std::vector<DisplayMode> modes() override { return {}; }
     ScreenState screen() override { return now; }
-    ApplyResult apply(const DisplayMode&, bool) override { return ApplyResult::Failed; }
+    ApplyResult apply(const ModeRequest&) override { return ApplyResult::Failed; }
 };
 
 TEST(ScreenFactsReader, TextsOfTheScreenNow) {
@@ -128,7 +129,8 @@ TEST(ScreenFactsReader, TextsOfTheScreenNow) {
         {{{800, 0, 16, 0}, 1, 96, 96}, "800 × 0 × 16", "Non standard", "96 × 96"},
     };
     FixedScreen backend;
-    DisplaySettings settings(backend);
+    FixedModeDefaults defaults;
+    DisplaySettings settings(backend, defaults);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resolution);
         backend.now = c.screen;

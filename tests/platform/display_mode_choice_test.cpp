@@ -107,8 +107,8 @@ class ModeChoiceTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ModeChoiceTable, Picks) {
     const Case& c = GetParam();
-    const ModeChoice choice =
-        chooseMode(c.width, c.height, c.rate, c.ranges, c.listed, c.mayGenerate);
+    const ModeChoice choice = chooseMode(c.width, c.height, RateChoice::fromText(c.rate), c.ranges,
+                                         c.listed, c.mayGenerate);
     EXPECT_EQ(choice.error, c.error);
     switch (c.pick) {
         case Pick::Listed:

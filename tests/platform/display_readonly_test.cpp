@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/display_settings.h"
+#include "tests/support/fixed_mode_defaults.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ TEST(ReadOnlyDisplay, ListsTheScreenAsItIs) {
     const DWORD width = DWORD(std::lround(screen->geometry().width() * ratio));
     const DWORD height = DWORD(std::lround(screen->geometry().height() * ratio));
     ReadOnlyDisplay backend;
-    DisplaySettings display(backend);
+    FixedModeDefaults defaults;
+    DisplaySettings display(backend, defaults);
     DEVMODE m;
     ASSERT_NE(display.EnumDisplaySettingsA(nullptr, 0, &m), 0);
     EXPECT_EQ(m.dmPelsWidth, width);
@@ -43,7 +45,8 @@ TEST(ReadOnlyDisplay, ListsTheScreenAsItIs) {
 
 TEST(ReadOnlyDisplay, EveryChangeFails) {
     ReadOnlyDisplay backend;
-    DisplaySettings display(backend);
+    FixedModeDefaults defaults;
+    DisplaySettings display(backend, defaults);
     DEVMODE current;
     ASSERT_NE(display.EnumDisplaySettingsA(nullptr, 0, &current), 0);
     DEVMODE other = current;

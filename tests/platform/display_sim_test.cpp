@@ -99,12 +99,12 @@ class SimulatedDisplayTest : public ::testing::Test {
 TEST_F(SimulatedDisplayTest, ListsModesInKeyOrderDepthByDepth) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     EXPECT_EQ(enumerate(settings),
               (std::vector<Mode>{{800, 600, 32}, {640, 480, 32}, {1024, 768, 16}, {640, 480, 16}}));
     DEVMODE m;
     EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 4, &m), 0);
-    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 0xFFFFFFFFu, &m), 0);
+    EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 0xFFFFFFFEu, &m), 0);
     // Only the screen the program runs on is known.
     EXPECT_EQ(settings.EnumDisplaySettingsA("\\\\.\\DISPLAY2", 0, &m), 0);
 }
@@ -118,7 +118,7 @@ TEST_F(SimulatedDisplayTest, PassesOverNamesThatAreNoModes) {
     addModes("0000", "8", {"320,200"});
 
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     EXPECT_EQ(enumerate(settings),
               (std::vector<Mode>{{640, 480, 16}, {800, 600, 16}, {320, 200, 8}}));
 }
@@ -127,7 +127,7 @@ TEST_F(SimulatedDisplayTest, LowestNumberedDriverWins) {
     addModes("0003", "16", {"1280,1024"});
     addModes("0001", "8", {"640,480"});
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     EXPECT_EQ(enumerate(settings), (std::vector<Mode>{{640, 480, 8}}));
 
     // A first driver that lists nothing hides the modes of the later ones.
@@ -143,13 +143,13 @@ TEST_F(SimulatedDisplayTest, DriverKeysMatchIgnoringCase) {
                     "1152,864",
                     true));
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     EXPECT_EQ(enumerate(settings), (std::vector<Mode>{{1152, 864, 24}}));
 }
 
 TEST_F(SimulatedDisplayTest, NoDriverListsNoModes) {
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     DEVMODE m;
     EXPECT_EQ(settings.EnumDisplaySettingsA(nullptr, 0, &m), 0);
     EXPECT_EQ(change(settings, 1024, 768, 16), DISP_CHANGE_BADMODE);
@@ -158,7 +158,7 @@ TEST_F(SimulatedDisplayTest, NoDriverListsNoModes) {
 TEST_F(SimulatedDisplayTest, EnumerationFollowsSavesAndDeletes) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     ASSERT_EQ(enumerate(settings).size(), 4u);
 
     TRegistry reg(*store);
@@ -197,7 +197,7 @@ TEST_F(SimulatedDisplayTest, CurrentModeComesFromTheStoreOrTheDefault) {
         TRegistry(*store, HKEY_CURRENT_CONFIG).DeleteKey("\\Display");
         if (c.resolution) storeCurrent(c.resolution, c.depth);
         SimulatedDisplay display(*store);
-        DisplaySettings settings(display);
+        DisplaySettings settings(display, *store);
         EXPECT_EQ(current(settings), c.expected);
         EXPECT_EQ(settings.openContexts(), 0);
     }
@@ -205,7 +205,7 @@ TEST_F(SimulatedDisplayTest, CurrentModeComesFromTheStoreOrTheDefault) {
 
 TEST_F(SimulatedDisplayTest, ScreenCapsAndContexts) {
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     HDC a = settings.GetDC(nullptr);
     HDC b = settings.GetDC(nullptr);
     ASSERT_NE(a, nullptr);
@@ -229,14 +229,14 @@ TEST_F(SimulatedDisplayTest, SwitchesToListedModesOnly) {
     addStandardDriver();
     storeCurrent("1024,768", "16");
     ScriptedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
 
     EXPECT_EQ(change(settings, 800, 600, 32), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(current(settings), Mode(800, 600, 32));
     // Without CDS_UPDATEREGISTRY the change lives in this display alone.
     EXPECT_EQ(storedCurrent(), Stored("1024,768", "16"));
     SimulatedDisplay fresh(*store);
-    DisplaySettings freshSettings(fresh);
+    DisplaySettings freshSettings(fresh, *store);
     EXPECT_EQ(current(freshSettings), Mode(1024, 768, 16));
 
     const Mode refused[] = {{800, 600, 16},    // size listed, but not at this depth
@@ -258,7 +258,7 @@ TEST_F(SimulatedDisplayTest, FieldsLeftOutKeepTheirCurrentValues) {
     addStandardDriver();
     storeCurrent("640,480", "32");
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     // Only the size is requested; the stale depth in the record is ignored.
     EXPECT_EQ(change(settings, 800, 600, 8, 0, DM_PELSWIDTH | DM_PELSHEIGHT),
               DISP_CHANGE_SUCCESSFUL);
@@ -273,7 +273,7 @@ TEST_F(SimulatedDisplayTest, FieldsLeftOutKeepTheirCurrentValues) {
 TEST_F(SimulatedDisplayTest, RefusesUnknownFlagsAndMissingRecord) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     EXPECT_EQ(change(settings, 800, 600, 32, 2), DISP_CHANGE_BADFLAGS);
     EXPECT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY | 4), DISP_CHANGE_BADFLAGS);
     EXPECT_EQ(settings.ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_BADMODE);
@@ -284,7 +284,7 @@ TEST_F(SimulatedDisplayTest, RefusesUnknownFlagsAndMissingRecord) {
 TEST_F(SimulatedDisplayTest, UpdateRegistryStoresTheDefault) {
     addStandardDriver();
     SimulatedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     EXPECT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(storedCurrent(), Stored("800,600", "32"));
     EXPECT_EQ(current(settings), Mode(800, 600, 32));
@@ -297,14 +297,14 @@ TEST_F(SimulatedDisplayTest, UpdateRegistryStoresTheDefault) {
     store.reset();
     store = std::make_unique<RegStore>(dir.filePath("system.reg"));
     SimulatedDisplay restarted(*store);
-    DisplaySettings restartedSettings(restarted);
+    DisplaySettings restartedSettings(restarted, *store);
     EXPECT_EQ(current(restartedSettings), Mode(800, 600, 32));
 }
 
 TEST_F(SimulatedDisplayTest, ScriptedResultsAnswerInTurn) {
     addStandardDriver();
     ScriptedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     display.scriptedResults = {DISP_CHANGE_FAILED, DISP_CHANGE_SUCCESSFUL, DISP_CHANGE_RESTART,
                                DISP_CHANGE_SUCCESSFUL};
 
@@ -344,12 +344,27 @@ TEST_F(SimulatedDisplayTest, ScriptedResultsAnswerInTurn) {
 TEST_F(SimulatedDisplayTest, TheBackendGetsTheRecordWithLeftOutFieldsFilledIn) {
     addStandardDriver();
     ScriptedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     EXPECT_EQ(change(settings, 800, 600, 7, 0, DM_PELSWIDTH | DM_PELSHEIGHT), DISP_CHANGE_BADMODE);
     ASSERT_EQ(display.changes.size(), 1u);
     const ScriptedDisplay::Change& c = display.changes[0];
     EXPECT_EQ(std::make_tuple(c.width, c.height, c.depth, c.fields),
               std::make_tuple(800u, 600u, 16u, kSizeFields));
+}
+
+// Size and depth are one change: one record in the file, as a Save is.
+TEST_F(SimulatedDisplayTest, TheDefaultModeIsOneRecord) {
+    addStandardDriver();
+    SimulatedDisplay display(*store);
+    DisplaySettings settings(display, *store);
+    const auto records = [&] {
+        QFile file(dir.filePath("system.reg"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count(";kelvane:begin") : -1;
+    };
+    const qsizetype before = records();
+    ASSERT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(storedCurrent(), Stored("800,600", "32"));
+    EXPECT_EQ(records(), before + 1);
 }
 
 TEST_F(SimulatedDisplayTest, RefusedStoreWriteAnswersNotUpdatedButKeepsTheMode) {
@@ -363,12 +378,13 @@ TEST_F(SimulatedDisplayTest, RefusedStoreWriteAnswersNotUpdatedButKeepsTheMode) 
     ASSERT_FALSE(store->loadError().isEmpty());
 
     ScriptedDisplay display(*store);
-    DisplaySettings settings(display);
+    DisplaySettings settings(display, *store);
     display.scriptedResults = {DISP_CHANGE_SUCCESSFUL};
     EXPECT_EQ(change(settings, 800, 600, 32, CDS_UPDATEREGISTRY), DISP_CHANGE_NOTUPDATED);
     EXPECT_EQ(current(settings), Mode(800, 600, 32));
     ASSERT_EQ(display.changes.size(), 1u);
-    EXPECT_EQ(display.changes[0].result, DISP_CHANGE_NOTUPDATED);
+    // The switch itself took place; only storing it failed.
+    EXPECT_EQ(display.changes[0].result, DISP_CHANGE_SUCCESSFUL);
 }
 
 }  // namespace

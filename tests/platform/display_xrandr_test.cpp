@@ -92,9 +92,9 @@ class XRandRDisplayTest : public ::testing::Test {
         store = std::make_unique<RegStore>(dir.filePath("system.reg"));
         // No stored mode, whatever the built-in default machine holds.
         TRegistry(*store, HKEY_CURRENT_CONFIG).DeleteKey("\\Display");
-        backend = XRandRDisplay::open(*store, server.name.toLocal8Bit().constData());
+        backend = XRandRDisplay::open(server.name.toLocal8Bit().constData());
         ASSERT_NE(backend, nullptr) << "no RandR 1.2 on " << server.name.toStdString();
-        display = std::make_unique<DisplaySettings>(*backend);
+        display = std::make_unique<DisplaySettings>(*backend, *store);
     }
     void TearDown() override {
         // Leave the server in its start mode for the next test.
@@ -378,14 +378,14 @@ TEST_F(XRandRDisplayTest, RefusedStoreWriteAnswersNotUpdatedButKeepsTheMode) {
     file.close();
     RegStore broken(file.fileName());
     ASSERT_FALSE(broken.loadError().isEmpty());
-    auto other = XRandRDisplay::open(broken, Server::get().name.toLocal8Bit().constData());
+    auto other = XRandRDisplay::open(Server::get().name.toLocal8Bit().constData());
     ASSERT_NE(other, nullptr);
     DEVMODE m;
     m.dmFields = kSizeFields;
     m.dmPelsWidth = 640;
     m.dmPelsHeight = 480;
     m.dmBitsPerPel = 32;
-    DisplaySettings settings(*other);
+    DisplaySettings settings(*other, broken);
     EXPECT_EQ(settings.ChangeDisplaySettingsA(&m, CDS_UPDATEREGISTRY), DISP_CHANGE_NOTUPDATED);
     EXPECT_EQ(server().outputMode, "640x480");
 }
@@ -427,7 +427,7 @@ TEST(XRandRFactory, UsesXRandRWhenQtDrawsThroughX) {
         RegStore store(dir.filePath("system.reg"));
         auto chosen = makeDisplay(store);
         ASSERT_NE(dynamic_cast<XRandRDisplay*>(chosen.get()), nullptr);
-        DisplaySettings settings(*chosen);
+        DisplaySettings settings(*chosen, store);
         DEVMODE m;
         EXPECT_NE(settings.EnumDisplaySettingsA(nullptr, 0, &m), 0);
         HDC dc = settings.GetDC(nullptr);
@@ -464,7 +464,7 @@ TEST(XRandRDisplayOpen, NoServerGivesNoBackend) {
     // A display number no server runs on, and a name that is no display.
     for (const char* name : {":199", "garbage"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(XRandRDisplay::open(store, name), nullptr);
+        EXPECT_EQ(XRandRDisplay::open(name), nullptr);
     }
 }
 

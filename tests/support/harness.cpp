@@ -115,8 +115,12 @@ void Harness::start() {
         writeFile("Kelvane.rtf", "{\\rtf1\\ansi Kelvane manual\\par}");
     store = std::make_unique<RegStore>(file("system.reg"));
     display = std::make_unique<ScriptedDisplay>(*store);
-    svc = std::make_unique<Services>(Services{
-        *store, *display, shell, dialogs, exePath.isEmpty() ? file("kelvane") : exePath, dir()});
+    svc = std::make_unique<Services>(Services{*store,
+                                              {*display, *store},
+                                              shell,
+                                              dialogs,
+                                              exePath.isEmpty() ? file("kelvane") : exePath,
+                                              dir()});
     program = startProgram(*svc);
 }
 

@@ -10,19 +10,20 @@
 
 class ScriptedDisplay : public DisplayBackend {
   public:
-    explicit ScriptedDisplay(RegStore& store) : store_(store), sim_(store), own_(*this) {}
+    explicit ScriptedDisplay(RegStore& store) : sim_(store), own_(*this, store) {}
 
     // Result codes the next changes answer instead of switching (one each,
     // in order). A scripted 0 switches as a real success would, to the
-    // requested mode even when it is not listed, and stores it when asked
-    // to; a scripted non-zero code changes nothing.
+    // requested mode even when it is not listed; a scripted non-zero code
+    // changes nothing.
     std::deque<LONG> scriptedResults;
 
     struct Change {
         DWORD width, height, depth;
         DWORD fields;  // what the request names: size and depth, and a rate if any
         DWORD flags;   // CDS_UPDATEREGISTRY when it was to be stored
-        LONG result;
+        LONG result;   // the backend's answer, before the default is stored
+        RateChoice rate = {};
     };
     std::vector<Change> changes;
 
@@ -34,25 +35,24 @@ class ScriptedDisplay : public DisplayBackend {
         return state;
     }
 
-    ApplyResult apply(const DisplayMode& mode, bool makeDefault) override {
+    ApplyResult apply(const ModeRequest& request) override {
         ApplyResult result;
         if (!scriptedResults.empty()) {
             result = resultOf(scriptedResults.front());
             scriptedResults.pop_front();
-            if (result == ApplyResult::Applied) {
-                forced_ = DisplayMode{mode.width, mode.height, mode.depth, 0};
-                if (makeDefault &&
-                    !writeStoredDisplayMode(store_, {mode.width, mode.height, mode.depth}))
-                    result = ApplyResult::NotStored;
-            }
+            if (result == ApplyResult::Applied)
+                forced_ =
+                    DisplayMode{request.width, request.height, request.depth, rateOf(request)};
         } else {
-            result = sim_.apply(mode, makeDefault);
-            if (result == ApplyResult::Applied || result == ApplyResult::NotStored) forced_.reset();
+            result = sim_.apply(request);
+            if (result == ApplyResult::Applied) forced_.reset();
         }
+        const bool rated = request.rate.kind == RateChoice::Kind::Hz;
         const DWORD fields =
-            DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | (mode.rate ? DM_DISPLAYFREQUENCY : 0);
-        changes.push_back({mode.width, mode.height, mode.depth, fields,
-                           makeDefault ? CDS_UPDATEREGISTRY : 0, changeResultCode(result)});
+            DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | (rated ? DM_DISPLAYFREQUENCY : 0);
+        changes.push_back({request.width, request.height, request.depth, fields,
+                           request.persist ? CDS_UPDATEREGISTRY : 0, changeResultCode(result),
+                           request.rate});
         return result;
     }
 
@@ -76,7 +76,10 @@ class ScriptedDisplay : public DisplayBackend {
     }
 
   private:
-    RegStore& store_;
+    static DWORD rateOf(const ModeRequest& request) {
+        return request.rate.kind == RateChoice::Kind::Hz ? DWORD(request.rate.hz) : 0;
+    }
+
     SimulatedDisplay sim_;
     DisplaySettings own_;
     // The mode a scripted success switched to, until the simulation switches.
