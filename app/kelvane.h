@@ -88,7 +88,8 @@ class TKelvane : public QWidget {
 
     // --- start-up and shut-down (app/) ----------------------------------
     void Autostart();
-    // Returns false when the options could not be written: the close is abandoned.
+    // Returns false when the options could not be written: the close is
+    // abandoned. A second failure in a row ends the program all the same.
     bool FormClose();
     // The choices the options file keeps, restored at start-up as the user
     // would set them (app/options.cpp).

@@ -56,13 +56,15 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, c
     return box;
 }
 
+// A drop-down list (no typing) showing VISIBLE rows of ROW pixels each.
 QComboBox* comboBox(QWidget* parent, const char* name, const char* hint, int x, int y, int w, int h,
-                    int visible) {
+                    int visible, int row) {
     auto* box = place(new LazyPopupComboBox(parent), parent, name, x, y, w, h);
     box->setFont(arial(11, false));
     box->setEditable(false);
     box->setStyle(DropDownStyle::instance());
     box->setMaxVisibleItems(visible);
+    box->setItemHeight(row);
     if (hint) box->setToolTip(QString::fromUtf8(hint));
     return box;
 }
@@ -169,7 +171,7 @@ void TKelvane::buildControls() {
     Image3 = imageButton(TabSheet1, "Image3", 12, 286, 74, 22);
     Image4 = imageButton(TabSheet1, "Image4", 91, 286, 74, 22);
 
-    drivers = comboBox(GroupBox3, "drivers", nullptr, 8, 16, 153, 22, 7);
+    drivers = comboBox(GroupBox3, "drivers", nullptr, 8, 16, 153, 22, 7, 16);
     StaticText6 = staticText(GroupBox3, "StaticText6", "Driver name", nullptr, 8, 48, 62, 18);
     DrvName = infoEdit(GroupBox3, "DrvName", 72, 48, 81, 17);
     StaticText7 = staticText(GroupBox3, "StaticText7", "Driver date", nullptr, 8, 72, 57, 18);
@@ -186,8 +188,8 @@ void TKelvane::buildControls() {
     d32 = checkBox(GroupBox4, "d32", "32-bit color", "16 million colors", 88, 32, 77, 17, true);
 
     ResolutionBox =
-        comboBox(GroupBox5, "ResolutionBox", "Select a new resolution", 8, 16, 89, 22, 12);
-    HzBox = comboBox(GroupBox5, "HzBox", "Select a new bit-depth", 104, 16, 57, 22, 10);
+        comboBox(GroupBox5, "ResolutionBox", "Select a new resolution", 8, 16, 89, 22, 12, 14);
+    HzBox = comboBox(GroupBox5, "HzBox", "Select a new bit-depth", 104, 16, 57, 22, 10, 14);
     Instantswitch = checkBox(GroupBox5, "Instantswitch", "Instant switch",
                              "Change resolution immediately", 8, 40, 97, 17, false);
     ConfirmChange = checkBox(GroupBox5, "ConfirmChange", "Confirm change",
@@ -209,7 +211,7 @@ void TKelvane::buildControls() {
             checkBox(GroupBox1, cName.constData(), QString::fromUtf8(kRowCaptions[n - 1]), nullptr,
                      left ? 8 : 151, top, left ? 80 : 88, 22, false);
         QComboBox* h =
-            comboBox(GroupBox1, hName.constData(), nullptr, left ? 80 : 233, top, 64, 22, 12);
+            comboBox(GroupBox1, hName.constData(), nullptr, left ? 80 : 233, top, 64, 22, 12, 14);
         h->setEnabled(false);
         *combos[n - 1] = h;
     }
@@ -228,7 +230,7 @@ void TKelvane::buildControls() {
     Image10 = imageButton(TabSheet2, "Image10", 248, 272, 74, 22);
     Label2 = picture(TabSheet2, "Label2", nullptr, 8, 256, 73, 49);
 
-    monitors = comboBox(GroupBox2, "monitors", nullptr, 8, 24, 184, 22, 7);
+    monitors = comboBox(GroupBox2, "monitors", nullptr, 8, 24, 184, 22, 7, 16);
     StaticText1 = staticText(GroupBox2, "StaticText1", "Max resolution", nullptr, 16, 56, 74, 18);
     max_res = edit(GroupBox2, "max_res", "horizontal,vertical (ie 1024,768)", 100, 56, 81, 17, 9);
     StaticText2 = staticText(GroupBox2, "StaticText2", "Horizontal KHz", nullptr, 16, 80, 75, 18);

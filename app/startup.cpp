@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <exception>
 
 #include "app/form2.h"
 #include "app/kelvane.h"
+#include "ui/dialogs.h"
 #include "ui/timage.h"
 
 Program::~Program() = default;
@@ -80,11 +82,26 @@ void TKelvane::Autostart() {
 }
 
 bool TKelvane::FormClose() {
-    // A write that failed once would trap the user in a window that can never
-    // close: the close right after a failed write ends without writing.
-    if (Form2->optionsWriteFailed) return true;
+    // A failed write keeps the window open so that the next close can try
+    // again; should that fail too, the program ends anyway rather than trap
+    // the user in a window that can never close.
+    const bool failedBefore = Form2->optionsWriteFailed;
     Form2->optionsWriteFailed = true;
-    Form2->WriteIni();  // throws when the file cannot be written
-    Form2->optionsWriteFailed = false;
+    QString error;
+    try {
+        Form2->WriteIni();
+        Form2->optionsWriteFailed = false;
+        return true;
+    } catch (const std::exception& e) {
+        if (!failedBefore) throw;
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        if (!failedBefore) throw;
+        error = QStringLiteral("Unexpected error");
+    }
+    if (!error.endsWith('.')) error += '.';
+    svc.dialogs.uncaughtError(this,
+                              error + QStringLiteral("\r\n") +
+                                  QStringLiteral("Kelvane closes without saving its options."));
     return true;
 }

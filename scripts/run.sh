@@ -1,14 +1,15 @@
 #!/bin/sh
-# Builds Kelvane and starts it from the build folder, where the manual lies
-# beside the executable. Without a display it runs the program on a private
-# X server, saves a screenshot of the main window and closes the program
-# through its own close path (Alt+F4).
+# Builds the program alone (the tests and benchmarks are for test.sh and
+# bench.sh to build) and starts it from the build folder, where the manual
+# lies beside the executable. Without a display it runs the program on a
+# private X server, saves a screenshot of the main window and closes the
+# program through its own close path (Alt+F4).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/x-window.sh disable=SC1091
 . "$top/scripts/x-window.sh"
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh"
+"$top/scripts/build.sh" --target kelvane
 cd "$top/build"
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec ./kelvane

@@ -14,6 +14,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextEdit>
+#include <vector>
 
 #include "app/tpagecontrol.h"
 #include "tests/support/harness.h"
@@ -275,6 +276,40 @@ TEST_F(ControlTree, DroppedDownListsShowTheirDesignRowCount) {
         c.box->showPopup();
         ASSERT_TRUE(c.box->view()->isVisible());
         EXPECT_EQ(visibleRows(c.box), c.rows);
+        c.box->hidePopup();
+    }
+}
+
+// Each row of an open list is as high as the design gives, whatever the font:
+// the program-drawn driver and monitor lists 16 pixels, the others 14.
+TEST_F(ControlTree, DroppedDownListRowsHaveTheirDesignHeight) {
+    TKelvane& k = h.k();
+    struct Case {
+        QComboBox* box;
+        int page;
+        int height;
+    };
+    std::vector<Case> cases = {
+        {k.drivers, 0, 16}, {k.monitors, 1, 16}, {k.ResolutionBox, 0, 14}, {k.HzBox, 0, 14}};
+    for (QComboBox* row : k.RateCombos) cases.push_back({row, 0, 14});
+    ASSERT_EQ(cases.size(), 24u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        k.setPageFromCode(c.page);
+        c.box->setEnabled(true);
+        c.box->clear();
+        c.box->addItems({"640 × 480", "85 Hz", "Optimal"});
+        c.box->setCurrentIndex(0);
+        c.box->showPopup();
+        QAbstractItemView* view = c.box->view();
+        ASSERT_TRUE(view->isVisible());
+        for (int i = 0; i < 3; ++i) {
+            const QRect shown = view->visualRect(view->model()->index(i, 0));
+            EXPECT_EQ(shown.height(), c.height) << "row " << i;
+            EXPECT_EQ(shown.top(), i * c.height) << "row " << i;
+        }
+        // The list is sized to its rows, with no space left over.
+        EXPECT_EQ(view->viewport()->height(), 3 * c.height);
         c.box->hidePopup();
     }
 }

@@ -83,6 +83,34 @@ TEST_P(LazyPopupComboTest, ListTakesTheBoxFontLikeAPlainComboBox) {
     EXPECT_EQ(lazy.sizeHint(), plain.sizeHint());
 }
 
+// A fixed row height holds in the shown list however the list was made, set
+// before the list exists or after.
+TEST_P(LazyPopupComboTest, FixedRowHeightHoldsInTheShownList) {
+    for (const bool setFirst : {true, false}) {
+        SCOPED_TRACE(setFirst ? "set before the list is made" : "set after");
+        QWidget window;
+        window.resize(300, 100);
+        LazyPopupComboBox lazy(&window);
+        lazy.setFont(smallArial());
+        lazy.addItems({"60 Hz", "72 Hz", "75 Hz"});
+        if (setFirst) lazy.setItemHeight(17);
+        window.show();
+        GetParam().makeList(lazy);
+        QApplication::processEvents();
+        if (!setFirst) lazy.setItemHeight(17);
+        lazy.hidePopup();
+        lazy.showPopup();
+        QAbstractItemView* view = lazy.view();
+        ASSERT_TRUE(view->isVisible());
+        for (int i = 0; i < 3; ++i) {
+            const QRect shown = view->visualRect(view->model()->index(i, 0));
+            EXPECT_EQ(shown.height(), 17) << "row " << i;
+            EXPECT_EQ(shown.top(), 17 * i) << "row " << i;
+        }
+        lazy.hidePopup();
+    }
+}
+
 // A box measured and shown before its font is set is measured again with it.
 TEST(LazyPopupCombo, FontSetAfterShowingIsMeasuredAgain) {
     QWidget window;

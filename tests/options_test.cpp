@@ -295,17 +295,43 @@ std::optional<QByteArray> regularFile(const QString& path) {
     return f.readAll();
 }
 
-class OptionsWriteFailure : public ::testing::Test {
+class OptionsWriteFailure;
+
+// Something that keeps the options file from being written, and its repair.
+struct WriteFault {
+    const char* name;
+    // Runs before the program starts; fault and repair run on the open window.
+    std::function<void(Harness&)> prepare;
+    std::function<void(OptionsWriteFailure&)> fault, repair;
+};
+
+void PrintTo(const WriteFault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class OptionsWriteFailure : public ::testing::TestWithParam<WriteFault> {
+  public:
+    void setFolderMode(mode_t mode) { ::chmod(QFile::encodeName(h.dir()).constData(), mode); }
+    Harness h;
+    std::optional<FileSizeLimit> full;
+
   protected:
-    void TearDown() override { ::chmod(QFile::encodeName(h.dir()).constData(), 0700); }
+    void SetUp() override {
+        h.writeRegistry(kMachine);
+        GetParam().prepare(h);
+        h.start();
+        before = regularFile(h.file("Kelvane.ini"));
+    }
+    void TearDown() override {
+        full.reset();
+        setFolderMode(0700);
+    }
     // A close that cannot write shows the error and keeps the window open with
-    // its state, the file as it was; the close right after it ends the program
-    // without writing, even once the file could be written.
-    void closeFailsThenEnds(const std::function<void()>& fault,
-                            const std::function<void()>& repair) {
-        const std::optional<QByteArray> before = regularFile(h.file("Kelvane.ini"));
+    // its state, the file as it was.
+    void firstCloseFails() {
         h.k().monitors->setCurrentIndex(1);
-        fault();
+        h.k().setPageFromCode(1);
+        GetParam().fault(*this);
         EXPECT_FALSE(h.close());
         ASSERT_EQ(h.script.seen.size(), 1u);
         const SeenDialog& box = h.script.seen[0];
@@ -315,40 +341,65 @@ class OptionsWriteFailure : public ::testing::Test {
         EXPECT_TRUE(h.k().isVisible());
         EXPECT_EQ(h.k().monitors->currentIndex(), 1);
         EXPECT_EQ(regularFile(h.file("Kelvane.ini")), before) << "the old file stays byte for byte";
-
-        repair();
-        EXPECT_TRUE(h.close());
-        EXPECT_EQ(h.script.seen.size(), 1u);
-        EXPECT_FALSE(h.k().isVisible());
-        EXPECT_EQ(regularFile(h.file("Kelvane.ini")), before) << "the second close writes nothing";
     }
-    Harness h;
+    std::optional<QByteArray> before;
 };
 
-TEST_F(OptionsWriteFailure, ReadOnlyFolder) {
-    h.writeRegistry(kMachine);
-    h.start();
-    closeFailsThenEnds([&] { ::chmod(QFile::encodeName(h.dir()).constData(), 0555); },
-                       [&] { ::chmod(QFile::encodeName(h.dir()).constData(), 0700); });
+// Once the file can be written, the next close writes it and ends the program.
+TEST_P(OptionsWriteFailure, NextCloseTriesAgainAndWrites) {
+    firstCloseFails();
+    GetParam().repair(*this);
+    EXPECT_TRUE(h.close());
+    EXPECT_EQ(h.script.seen.size(), 1u) << h.script.texts().join('|').toStdString();
+    EXPECT_FALSE(h.k().isVisible());
+    const TIniFile ini(h.file("Kelvane.ini"));
+    EXPECT_EQ(ini.ReadInteger("Options", "Selected monitor", -7), 1);
+    EXPECT_EQ(ini.ReadInteger("Options", "Selected tab", -7), 1);
 }
 
-TEST_F(OptionsWriteFailure, OptionsPathIsAFolder) {
+// A window that can never close would trap the user: when the next write
+// fails too, the program ends without writing and says so.
+TEST_P(OptionsWriteFailure, SecondFailureEndsWithoutWriting) {
+    firstCloseFails();
+    EXPECT_TRUE(h.close());
+    ASSERT_EQ(h.script.seen.size(), 2u);
+    const SeenDialog& box = h.script.seen[1];
+    EXPECT_EQ(box.caption, "Kelvane 1.4");
+    EXPECT_EQ(box.text, "Unable to write to " + h.file("Kelvane.ini") +
+                            ".\r\nKelvane closes without saving its options.");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_FALSE(h.k().isVisible());
+    EXPECT_EQ(regularFile(h.file("Kelvane.ini")), before) << "nothing is written";
+}
+
+const QByteArray kHandWritten =
+    "[Frequencies]\r\n800,600=85 Hz\r\n1024,768=Optimal\r\n[Options]\r\nSelected tab=2\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OptionsWriteFailure,
+    ::testing::Values(
+        WriteFault{"ReadOnlyFolder", [](Harness&) {},
+                   [](OptionsWriteFailure& t) { t.setFolderMode(0555); },
+                   [](OptionsWriteFailure& t) { t.setFolderMode(0700); }},
+        WriteFault{"OptionsPathIsAFolder",
+                   [](Harness& h) { ASSERT_TRUE(QDir(h.dir()).mkdir("Kelvane.ini")); },
+                   [](OptionsWriteFailure&) {},
+                   [](OptionsWriteFailure& t) {
+                       ASSERT_TRUE(QDir(t.h.file("Kelvane.ini")).removeRecursively());
+                   }},
+        WriteFault{"FullDiskKeepsTheHandWrittenFile",
+                   [](Harness& h) { h.writeFile("Kelvane.ini", kHandWritten); },
+                   [](OptionsWriteFailure& t) { t.full.emplace(rlim_t(kHandWritten.size())); },
+                   [](OptionsWriteFailure& t) { t.full.reset(); }}),
+    [](const ::testing::TestParamInfo<WriteFault>& info) { return std::string(info.param.name); });
+
+// With a folder in the file's place the options read as missing.
+TEST(OptionsFile, OptionsPathIsAFolderReadsAsNoFile) {
+    Harness h;
     h.writeRegistry(kMachine);
     ASSERT_TRUE(QDir(h.dir()).mkdir("Kelvane.ini"));
     h.start();
     expectState(h, kDesign, "unreadable file");
-    closeFailsThenEnds([] {},
-                       [&] { ASSERT_TRUE(QDir(h.file("Kelvane.ini")).removeRecursively()); });
-}
-
-TEST_F(OptionsWriteFailure, FullDiskKeepsTheHandWrittenFile) {
-    const QByteArray handWritten =
-        "[Frequencies]\r\n800,600=85 Hz\r\n1024,768=Optimal\r\n[Options]\r\nSelected tab=2\r\n";
-    h.writeRegistry(kMachine);
-    h.writeFile("Kelvane.ini", handWritten);
-    h.start();
-    std::optional<FileSizeLimit> full;
-    closeFailsThenEnds([&] { full.emplace(rlim_t(handWritten.size())); }, [&] { full.reset(); });
 }
 
 // The folder takes no new file, but the file itself can be written.

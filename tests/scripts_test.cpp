@@ -127,6 +127,12 @@ TEST_F(BuildScript, ConfiguresAndBuildsTheFolderGiven) {
         {{"/elsewhere/b", "-DKELVANE_BENCH=OFF", "-DX=1"},
          configure.arg("/elsewhere/b") + " -DKELVANE_BENCH=OFF -DX=1",
          "cmake --build /elsewhere/b -j3"},
+        {{"--target", "kelvane"},
+         configure.arg(top + "/build"),
+         "cmake --build " + top + "/build -j3 --target kelvane"},
+        {{"--target", "kelvane", "--target", "scripts_test", "/elsewhere/b", "-DX=1"},
+         configure.arg("/elsewhere/b") + " -DX=1",
+         "cmake --build /elsewhere/b -j3 --target kelvane scripts_test"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -134,6 +140,65 @@ TEST_F(BuildScript, ConfiguresAndBuildsTheFolderGiven) {
         const Outcome r = runSh(QStringList{kSource + "/scripts/build.sh"} + c.args, bin_.path());
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(calls().join('\n').toStdString(), (c.configure + '\n' + c.build).toStdString());
+    }
+}
+
+TEST_F(BuildScript, RefusesATargetWithoutAName) {
+    for (const QStringList& args : {QStringList{"--target"}, QStringList{"--target", ""},
+                                    QStringList{"--target", "kelvane", "--target"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QFile::remove(log_);
+        const Outcome r = runSh(QStringList{kSource + "/scripts/build.sh"} + args, bin_.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains("usage: build.sh")) << r.err.toStdString();
+        EXPECT_TRUE(calls().isEmpty()) << calls().join('|').toStdString();
+    }
+}
+
+// run.sh and test.sh in a copy of the tree whose deps.sh, build.sh, program
+// and ctest are stand-ins that record how they were called: the run command
+// builds the program alone, the test command everything.
+TEST(RunAndTestScripts, RunBuildsTheProgramAloneAndTestBuildsEverything) {
+    QTemporaryDir tree, bin;
+    ASSERT_TRUE(tree.isValid() && bin.isValid());
+    const QString top = QDir(tree.path()).canonicalPath();
+    const QString log = top + "/calls";
+    ASSERT_TRUE(QDir(top).mkpath("scripts"));
+    ASSERT_TRUE(QDir(top).mkpath("build"));
+    for (const char* script : {"run.sh", "test.sh", "x-window.sh"})
+        ASSERT_TRUE(QFile::copy(kSource + "/scripts/" + script, top + "/scripts/" + script));
+    // Each stand-in logs its name and arguments, and where it ran.
+    auto recorder = [&](const QString& path, const QByteArray& name) {
+        writeExecutable(
+            path, "#!/bin/sh\necho \"" + name + " $* in $(pwd)\" >>\"" + log.toUtf8() + "\"\n");
+    };
+    recorder(top + "/scripts/deps.sh", "deps");
+    recorder(top + "/scripts/build.sh", "build");
+    recorder(top + "/build/kelvane", "kelvane");
+    recorder(bin.filePath("ctest"), "ctest");
+    const QString here = QDir::currentPath();
+    writeExecutable(bin.filePath("xdpyinfo"), "#!/bin/sh\nexit 0\n");
+    const QString build = top + "/build";
+    struct Case {
+        const char* script;
+        QStringList calls;
+    } cases[] = {
+        {"run.sh",
+         {"deps  in " + here, "build --target kelvane in " + here, "kelvane  in " + build}},
+        {"test.sh",
+         {"deps  in " + here, "build " + build + " in " + here,
+          "ctest --output-on-failure -j2 --timeout 600 in " + build}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        QFile::remove(log);
+        const Outcome r = runSh({top + "/scripts/" + c.script}, bin.path(),
+                                {{"DISPLAY", ":97"}, {"CI", {}}, {"KELVANE_FULL", {}}});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(),
+                  (c.calls.join('\n') + '\n').toStdString());
     }
 }
 

@@ -3,12 +3,29 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 
+#include "ui/fixed_height_rows.h"
+
 LazyPopupComboBox::LazyPopupComboBox(QWidget* parent) : QComboBox(parent) {}
 
 void LazyPopupComboBox::showPopup() {
     // The list must have the box's font and style before it is sized and shown.
     if (fontPending_ || stylePending_) applyPending();
+    if (itemHeightPending_) applyItemHeight();
     QComboBox::showPopup();
+}
+
+void LazyPopupComboBox::setItemHeight(int pixels) {
+    if (pixels <= 0 || pixels == itemHeight_) return;
+    itemHeight_ = pixels;
+    itemHeightPending_ = true;
+    // Asking for the view makes the list, so a list not yet made waits.
+    if (listMade_) applyItemHeight();
+}
+
+void LazyPopupComboBox::applyItemHeight() {
+    itemHeightPending_ = false;
+    // The box owns the delegate; one it replaces lives on until the box goes.
+    setItemDelegate(new FixedHeightRows(itemHeight_, this));
 }
 
 void LazyPopupComboBox::changeEvent(QEvent* e) {

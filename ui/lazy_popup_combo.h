@@ -12,6 +12,12 @@ class LazyPopupComboBox : public QComboBox {
 
     void showPopup() override;
 
+    // Every row of the list this many pixels high (above 0), whatever the
+    // font. Set on a list not yet made, it takes effect when the list is
+    // first shown.
+    void setItemHeight(int pixels);
+    int itemHeight() const { return itemHeight_; }
+
   protected:
     void changeEvent(QEvent* e) override;
     void childEvent(QChildEvent* e) override;
@@ -21,6 +27,10 @@ class LazyPopupComboBox : public QComboBox {
     // a style or font change does.
     void applyPending();
 
+    void applyItemHeight();
+
+    int itemHeight_ = 0;
+    bool itemHeightPending_ = false;
     bool listMade_ = false;
     bool fontPending_ = false;
     bool stylePending_ = false;
