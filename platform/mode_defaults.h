@@ -19,8 +19,7 @@ class ModeDefaults {
   public:
     virtual ~ModeDefaults() = default;
     // The RefreshRate text for the size at the depth; empty when none.
-    virtual QString refreshRate(std::uint32_t depth, std::uint32_t width,
-                                std::uint32_t height) = 0;
+    virtual QString refreshRate(std::uint32_t depth, std::uint32_t width, std::uint32_t height) = 0;
     virtual std::optional<MonitorRanges> monitorRanges() = 0;
     // False when the store refuses the write.
     virtual bool storeDefault(const StoredDisplayMode& mode) = 0;

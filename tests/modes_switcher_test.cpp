@@ -13,6 +13,7 @@
 #include "modes/mode_switcher.h"
 #include "platform/registry.h"
 #include "tests/modes_machine.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scripted_display.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST_P(SwitchTable, RequestsAsksAndShows) {
     EXPECT_EQ(settings->openContexts(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SwitchTable, ::testing::ValuesIn(kSwitchCases));
+INSTANTIATE_TEST_SUITE_P(Cases, SwitchTable, ::testing::ValuesIn(kSwitchCases), NamedCase());
 
 TEST_F(Switcher, AKeptChangeWithTheFlagIsTheStoredDefault) {
     start();
@@ -284,7 +285,7 @@ TEST_P(SafeTable, SilentAtThePresentDepth) {
     EXPECT_EQ(settings->openContexts(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SafeTable, ::testing::ValuesIn(kSafeCases));
+INSTANTIATE_TEST_SUITE_P(Cases, SafeTable, ::testing::ValuesIn(kSafeCases), NamedCase());
 
 TEST(SafeModeKeyRule, CtrlAndAltWithF9ShiftMayJoin) {
     constexpr int kF9 = 0x78, kF8 = 0x77;

@@ -16,6 +16,7 @@
 
 #include "platform/display_xrandr.h"
 #include "tests/modes_machine.h"
+#include "tests/support/case_name.h"
 #include "tests/xorg/xorg_server.h"
 
 // Xlib comes last: its macros clash with Qt's names.
@@ -363,8 +364,7 @@ TEST_P(XorgRates, TheServerShowsTheRateOfTheDriverEntry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, XorgRates, ::testing::ValuesIn(kRateCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, XorgRates, ::testing::ValuesIn(kRateCases), NamedCase());
 
 // No after a new rate for the size on screen: the old rate comes back, not
 // the new one at the same size.

@@ -3,6 +3,7 @@
 
 #include "app/tmemo.h"
 #include "platform/comma_text.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ const SplitCase kSplitCases[] = {
      {QString::fromUtf8("30\u00A0-64"), QString::fromUtf8("\u00D7")}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CommaText, ::testing::ValuesIn(kSplitCases));
+INSTANTIATE_TEST_SUITE_P(Table, CommaText, ::testing::ValuesIn(kSplitCases), NamedCase());
 
 TEST(CommaTextMemo, ReplacesAllLines) {
     TMemo memo;

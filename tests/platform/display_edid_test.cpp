@@ -10,6 +10,7 @@
 
 #include "platform/edid.h"
 #include "tests/platform/edid_blob.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -181,12 +182,7 @@ TEST_P(EdidOracle, AgreesWithEdidDecode) {
     EXPECT_EQ(QString::fromStdString(e->name), d.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blobs, EdidOracle, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Blobs, EdidOracle, ::testing::ValuesIn(kCases), NamedCase());
 
 // The oracle cases above must reach both outcomes, or they prove little.
 TEST(EdidReader, RefusesWhatIsNoBaseBlock) {

@@ -9,6 +9,7 @@
 #include "platform/mode_grid.h"
 #include "platform/registry.h"
 #include "tests/platform/edid_blob.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -112,8 +113,7 @@ TEST_P(FirstStart, MonitorEntry) {
     EXPECT_EQ(m.mode1, c.expected.mode1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edids, FirstStart, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Edids, FirstStart, ::testing::ValuesIn(cases()), NamedCase());
 
 TEST(FirstStartDriver, ListsTheGridSizesTheScreenOffersAtEveryDepth) {
     ScreenFacts facts;

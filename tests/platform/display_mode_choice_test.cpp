@@ -6,6 +6,7 @@
 
 #include "platform/cvt_mode.h"
 #include "platform/mode_choice.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -138,8 +139,7 @@ TEST_P(ModeChoiceTable, Picks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ModeChoiceTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Rates, ModeChoiceTable, ::testing::ValuesIn(kCases), NamedCase());
 
 TEST(MonitorRanges, ParseAndTolerance) {
     struct R {
