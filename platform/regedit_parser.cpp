@@ -819,12 +819,15 @@ RegLoad regeditLoad(RegBytes bytes) {
     load.tree = std::make_unique<RegTree>(regUnicode(e));
     int odd;
     std::string_view text = adoptText(*load.tree, std::move(bytes), e, mark, odd);
-    // The file's own line end and header, as its first line has them.
-    size_t nl = text.find('\n');
+    // The file's own line end and header, as its first line has them; zeros
+    // a crash left at the end are none of it.
+    std::string_view head = text;
+    while (!head.empty() && head.back() == '\0') head.remove_suffix(1);
+    size_t nl = head.find('\n');
     load.format.nl = nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n"
                      : nl != std::string_view::npos                                 ? "\n"
                                                                                     : "\r\n";
-    std::string_view first = text.substr(0, nl == std::string_view::npos ? text.size() : nl);
+    std::string_view first = head.substr(0, nl == std::string_view::npos ? head.size() : nl);
     while (!first.empty() && (first.back() == '\r' || first.back() == ' ' || first.back() == '\t'))
         first.remove_suffix(1);
     load.format.header = std::string(first);
