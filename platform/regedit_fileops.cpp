@@ -1,6 +1,7 @@
 #include "platform/regedit_fileops.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,21 @@ int RegFileOps::unlink(const std::string& path) {
 
 int RegFileOps::close(int fd) {
     return ::close(fd);
+}
+
+int RegFileOps::stat(const std::string& path, struct stat* st) {
+    return ::stat(path.c_str(), st);
+}
+
+int RegFileOps::fstat(int fd, struct stat* st) {
+    return ::fstat(fd, st);
+}
+
+int RegFileOps::lock(int fd, int op) {
+    int r;
+    do r = ::flock(fd, op);
+    while (r < 0 && errno == EINTR);
+    return r;
 }
 
 RegFileOps& regPosixFileOps() {

@@ -2,6 +2,7 @@
 // The file operations through which the registry store changes its file and
 // makes the change durable. The store takes them at construction, so a test
 // can watch their order or make one of them fail.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -21,6 +22,11 @@ class RegFileOps {
     virtual int syncDir(const std::string& dir);
     virtual int unlink(const std::string& path);
     virtual int close(int fd);
+    // As stat(2), fstat(2) and flock(2): how the store tells which file it
+    // holds and orders its users.
+    virtual int stat(const std::string& path, struct stat* st);
+    virtual int fstat(int fd, struct stat* st);
+    virtual int lock(int fd, int op);
 };
 
 // The system's own operations.

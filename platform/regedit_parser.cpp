@@ -382,6 +382,23 @@ void applyValue(RegTree& tree, RegNode* key, const ValueHead& v, ValueKind kind,
     }
 }
 
+// An error naming a bad line by its number and its start; a line may be
+// as long as the file, and only a short piece of it is kept.
+RegParseError regeditBadLine(size_t line, std::string_view text, bool unicode, const char* reason) {
+    RegParseError e;
+    e.line = line;
+    e.reason = reason;
+    e.cut = text.size() > kRegQuoteBytes;
+    if (e.cut) {
+        size_t n = kRegQuoteBytes;
+        // Not within a UTF-8 sequence.
+        while (unicode && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        text = text.substr(0, n);
+    }
+    e.text = std::string(text);
+    return e;
+}
+
 // The reader, as a machine: each state has a handler that consumes what it
 // needs of the text and names the next state.
 enum class State : uint8_t { Header, Line, Comment, Key, Value, HexMore, Done };
@@ -395,10 +412,19 @@ class Parser {
 
     RegParseResult run() {
         line_ = cur_.line;
+        // A crash after an append's new size reached the disk but before its
+        // data did leaves zeros from there to the end: the text before them
+        // is read as if the file ended there, and the zeros are a torn
+        // append. A file of nothing but zeros has no header to keep.
+        size_t end = text_.size();
+        while (end > 0 && text_[end - 1] == '\0') --end;
+        const bool zeros = !scratch_ && end < text_.size() && (end > 0 || line_ > 0);
+        if (zeros) text_ = text_.substr(0, end);
         commit();
         enterSection(RegTree::live(cur_.current));
         State s = line_ == 0 ? State::Header : State::Line;
         while (s != State::Done) s = kHandlers[static_cast<size_t>(s)](*this);
+        if (zeros && result_.ok) result_.tornTail = true;
         return result_;
     }
 
@@ -667,9 +693,7 @@ class Parser {
 
     State fail(size_t line, std::string_view text, const char* reason) {
         result_.ok = false;
-        result_.error.line = line;
-        result_.error.text = std::string(text);
-        result_.error.reason = reason;
+        result_.error = regeditBadLine(line, text, tree_.unicode(), reason);
         return State::Done;
     }
 
@@ -764,6 +788,8 @@ std::string_view adoptText(RegTree& tree, Bytes&& bytes, RegEncoding e, size_t f
 // line break that ends an unterminated last line before it) is a torn append.
 bool tornHalf(std::string_view text, int odd) {
     const bool lineStart = text.empty() || text.back() == '\n';
+    // Or the first of the zeros a crash leaves instead of an append's data.
+    if (odd == 0 && !text.empty()) return true;
     return lineStart ? odd == ';' : odd == '\r' || odd == '\n';
 }
 
@@ -773,7 +799,8 @@ RegParseError halfCharacter(std::string_view text, size_t line) {
     if (text.empty() || text.back() == '\n') ++line;
     size_t start = text.empty() || text.back() == '\n' ? text.size() : text.rfind('\n');
     start = start == std::string_view::npos ? 0 : start == text.size() ? start : start + 1;
-    return {line, std::string(text.substr(start)), "the UTF-16 text ends in half a character"};
+    return regeditBadLine(line, text.substr(start), true,
+                          "the UTF-16 text ends in half a character");
 }
 
 }  // namespace
@@ -792,12 +819,15 @@ RegLoad regeditLoad(RegBytes bytes) {
     load.tree = std::make_unique<RegTree>(regUnicode(e));
     int odd;
     std::string_view text = adoptText(*load.tree, std::move(bytes), e, mark, odd);
-    // The file's own line end and header, as its first line has them.
-    size_t nl = text.find('\n');
+    // The file's own line end and header, as its first line has them; zeros
+    // a crash left at the end are none of it.
+    std::string_view head = text;
+    while (!head.empty() && head.back() == '\0') head.remove_suffix(1);
+    size_t nl = head.find('\n');
     load.format.nl = nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n"
                      : nl != std::string_view::npos                                 ? "\n"
                                                                                     : "\r\n";
-    std::string_view first = text.substr(0, nl == std::string_view::npos ? text.size() : nl);
+    std::string_view first = head.substr(0, nl == std::string_view::npos ? head.size() : nl);
     while (!first.empty() && (first.back() == '\r' || first.back() == ' ' || first.back() == '\t'))
         first.remove_suffix(1);
     load.format.header = std::string(first);

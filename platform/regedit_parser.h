@@ -16,9 +16,13 @@ inline constexpr std::string_view kRecordEnd = ";kelvane:end";
 
 struct RegParseError {
     size_t line = 0;   // 1-based
-    std::string text;  // the offending line as stored (tree text)
+    std::string text;  // the start of the offending line as stored (tree text)
+    bool cut = false;  // the line goes on beyond `text`
     std::string reason;
 };
+
+// How much of a bad line an error keeps: enough to find it by.
+inline constexpr size_t kRegQuoteBytes = 160;
 
 // Where a parse stopped, so that text appended to the file later can be
 // parsed on its own.
@@ -31,9 +35,9 @@ struct RegParseCursor {
 struct RegParseResult {
     bool ok = true;
     RegParseError error;
-    // True when the text ends in a framed change without its closing line:
-    // what an interrupted append leaves behind. None of it is applied, and
-    // the cursor stops before it.
+    // True when the text ends in a framed change without its closing line,
+    // or in zeros from where an append starts: what an interrupted append
+    // leaves behind. None of it is applied, and the cursor stops before it.
     bool tornTail = false;
 };
 

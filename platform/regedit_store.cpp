@@ -21,6 +21,10 @@
 namespace {
 
 constexpr size_t kTailCheck = 32;
+// Far above any machine's registry; a larger file is refused unread.
+constexpr off_t kMaxFileSize = off_t{256} << 20;
+// How much of a bad line an error shows.
+constexpr int kQuoteChars = 60;
 constexpr size_t kGarbageFloor = 64 * 1024;
 constexpr const char* kNothingWritten = "Nothing was written.";
 
@@ -96,7 +100,7 @@ RegStoreImpl::RegStoreImpl(const QString& path, RegFileOps* ops,
     doc_.tree = std::make_unique<RegTree>();
     removeStaleTemporaries();
     struct stat st;
-    if (::stat(fsPath_.c_str(), &st) != 0 && errno == ENOENT) createDefault(firstStart);
+    if (ops_.stat(fsPath_, &st) != 0 && errno == ENOENT) createDefault(firstStart);
     if (!error_.isEmpty()) return;
     Lock lock(*this, LOCK_SH);
     if (!lock.ok()) {
@@ -109,6 +113,12 @@ RegStoreImpl::RegStoreImpl(const QString& path, RegFileOps* ops,
 
 RegStoreImpl::~RegStoreImpl() {
     if (fd_ >= 0) ::close(fd_);
+    unpin();
+}
+
+void RegStoreImpl::unpin() {
+    if (pinFd_ >= 0) ::close(pinFd_);
+    pinFd_ = -1;
 }
 
 void RegStoreImpl::ioFailure(const char* what, int err, bool nothingWritten) const {
@@ -166,7 +176,7 @@ void RegStoreImpl::createDefault(const std::function<std::string()>& firstStart)
     bool ok = fd >= 0;
     int err = errno;
     if (ok) {
-        flockRetry(fd, LOCK_EX);
+        ops_.lock(fd, LOCK_EX);
         std::string text = firstStart ? firstStart() : defaultMachineRegistry();
         ok = ops_.write(fd, text.data(), text.size(), 0) && ops_.sync(fd) == 0;
         err = errno;
@@ -185,10 +195,11 @@ void RegStoreImpl::createDefault(const std::function<std::string()>& firstStart)
 
 bool RegStoreImpl::openFile() {
     fd_ = ::open(fsPath_.c_str(), O_RDWR | O_CLOEXEC);
+    fdLoaded_ = false;
     writable_ = fd_ >= 0;
     // A file the user marked read-only stays so, even for the superuser.
     struct stat st;
-    if (writable_ && ::fstat(fd_, &st) == 0 && (st.st_mode & 0222) == 0) writable_ = false;
+    if (writable_ && ops_.fstat(fd_, &st) == 0 && (st.st_mode & 0222) == 0) writable_ = false;
     if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd_ = ::open(fsPath_.c_str(), O_RDONLY | O_CLOEXEC);
     return fd_ >= 0;
@@ -203,29 +214,38 @@ bool RegStoreImpl::acquire(int op) {
     // the lock is on the old file and we start over on the new one.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         if (fd_ < 0 && !openFile()) return false;
-        if (flockRetry(fd_, op) != 0) return false;
+        if (ops_.lock(fd_, op) != 0) return false;
         struct stat a, b;
-        if (::fstat(fd_, &a) == 0 && ::stat(fsPath_.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-            a.st_ino == b.st_ino) {
+        // A file without a name left was replaced, whatever number it has.
+        if (ops_.fstat(fd_, &a) == 0 && a.st_nlink > 0 && ops_.stat(fsPath_, &b) == 0 &&
+            a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
             lockDepth_ = 1;
             return true;
         }
-        ::close(fd_);  // also drops the lock
+        ops_.lock(fd_, LOCK_UN);
+        if (fdLoaded_ && pinFd_ < 0) {
+            pinFd_ = fd_;
+        } else {
+            ::close(fd_);
+        }
         fd_ = -1;
+        fdLoaded_ = false;
     }
     errno = EAGAIN;
     return false;
 }
 
 void RegStoreImpl::release() {
-    if (--lockDepth_ == 0) flockRetry(fd_, LOCK_UN);
+    if (--lockDepth_ == 0) ops_.lock(fd_, LOCK_UN);
 }
 
 void RegStoreImpl::refresh() {
     if (inTransaction_) return;
-    struct stat st;
-    if (::stat(fsPath_.c_str(), &st) != 0) return;  // keep what we have
-    if (st.st_dev == dev_ && st.st_ino == ino_ && st.st_size == size_ && mtimeOf(st) == mtimeNs_)
+    struct stat st, own;
+    if (ops_.stat(fsPath_, &st) != 0) return;  // keep what we have
+    // The number compares true only while fd_ keeps the file it names.
+    if (fdLoaded_ && st.st_dev == dev_ && st.st_ino == ino_ && st.st_size == size_ &&
+        mtimeOf(st) == mtimeNs_ && ops_.fstat(fd_, &own) == 0 && own.st_nlink > 0)
         return;
     Lock lock(*this, LOCK_SH);
     if (lock.ok()) syncLocked();
@@ -233,8 +253,10 @@ void RegStoreImpl::refresh() {
 
 void RegStoreImpl::syncLocked() {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return;
-    bool sameFile = st.st_dev == dev_ && st.st_ino == ino_;
+    if (ops_.fstat(fd_, &st) != 0) return;
+    // The descriptor the tree was read through, not an inode number that a
+    // newer file may have been given.
+    const bool sameFile = fdLoaded_;
     if (sameFile && st.st_size == size_ && mtimeOf(st) == mtimeNs_) return;
     if (sameFile && error_.isEmpty() && st.st_size >= static_cast<off_t>(doc_.appliedBytes) &&
         tailLoad(st.st_size))
@@ -242,15 +264,14 @@ void RegStoreImpl::syncLocked() {
     fullLoad();
 }
 
+// What came before the bad line stays readable; nothing is written.
 void RegStoreImpl::setBroken(const RegParseError& e) {
-    QString text = toText(e.text);
-    if (text.size() > 120) text = text.left(117) + QStringLiteral("...");
     error_ = QStringLiteral("The registry file %1 cannot be read: line %2 (%3): %4")
                  .arg(QDir::toNativeSeparators(path_))
                  .arg(e.line)
-                 .arg(text, QString::fromStdString(e.reason));
-    doc_.tree = std::make_unique<RegTree>(doc_.tree->unicode());
-    doc_.cursor = {};
+                 .arg(regeditPrintable(toText(e.text), kQuoteChars, e.cut),
+                      QString::fromStdString(e.reason));
+    refusal_ = error_;
 }
 
 void RegStoreImpl::rememberTail() {
@@ -266,7 +287,24 @@ void RegStoreImpl::rememberTail() {
 
 void RegStoreImpl::fullLoad() {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return;
+    if (ops_.fstat(fd_, &st) != 0) return;
+    fdLoaded_ = true;
+    unpin();
+    if (st.st_size > kMaxFileSize) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        size_ = st.st_size;
+        mtimeNs_ = mtimeOf(st);
+        error_ = QStringLiteral(
+                     "The registry file %1 is %2 MiB, larger than the 256 MiB a registry "
+                     "file may be; it was not read, and is left as it is")
+                     .arg(QDir::toNativeSeparators(path_))
+                     .arg(st.st_size >> 20);
+        refusal_ = error_;
+        doc_.tree = std::make_unique<RegTree>();
+        doc_.cursor = {};
+        return;
+    }
     const size_t size = static_cast<size_t>(st.st_size);
     RegBytes bytes(size);
     if (!readAll(fd_, bytes.data(), size, 0)) {
@@ -291,6 +329,7 @@ void RegStoreImpl::fullLoad() {
 bool RegStoreImpl::tailLoad(off_t newSize) {
     // Only text appended after what was applied is new, as long as the bytes
     // before it are still the ones we applied.
+    if (newSize > kMaxFileSize) return false;
     const off_t from = static_cast<off_t>(doc_.appliedBytes - lastBytes_.size());
     std::string bytes(static_cast<size_t>(newSize - from), '\0');
     if (!readAll(fd_, bytes.data(), bytes.size(), from)) return false;
@@ -298,7 +337,7 @@ bool RegStoreImpl::tailLoad(off_t newSize) {
     bytes.erase(0, lastBytes_.size());
     RegParseResult r = regeditLoadMore(doc_, std::move(bytes));
     struct stat st;
-    ::fstat(fd_, &st);
+    ops_.fstat(fd_, &st);
     size_ = newSize;
     mtimeNs_ = mtimeOf(st);
     if (!r.ok) {
@@ -310,6 +349,7 @@ bool RegStoreImpl::tailLoad(off_t newSize) {
 }
 
 void RegStoreImpl::checkWritable() {
+    if (!refusal_.isEmpty()) throw ERegistryException(withNothingWritten(refusal_.toStdString()));
     if (!error_.isEmpty()) throw ERegistryException(withNothingWritten(error_.toStdString()));
     if (!writable_)
         throw ERegistryException(
@@ -344,7 +384,15 @@ void RegStoreImpl::commit() {
     record.append(kRecordBegin).append(nl).append(staged_).append(kRecordEnd).append(nl);
     const std::string bytes = regeditToFile(record, doc_.format.encoding);
     const off_t at = static_cast<off_t>(doc_.appliedBytes);
-    // What an interrupted append left beyond the applied text goes first.
+    if (at + static_cast<off_t>(bytes.size()) > kMaxFileSize) {
+        rollback();
+        throw ERegistryException(
+            withNothingWritten(QStringLiteral("The registry file %1 would grow beyond 256 MiB")
+                                   .arg(QDir::toNativeSeparators(path_))
+                                   .toStdString()));
+    }
+    // What an interrupted append (a cut record, or the zeros a crash left in
+    // its place) left beyond the applied text goes first.
     if (size_ > at && ops_.truncate(fd_, at) != 0) {
         int err = errno;
         rollback();
@@ -360,7 +408,7 @@ void RegStoreImpl::commit() {
     doc_.appliedBytes += bytes.size();
     doc_.cursor.line += 2;  // the frame's two lines
     struct stat st;
-    ::fstat(fd_, &st);
+    ops_.fstat(fd_, &st);
     size_ = st.st_size;
     mtimeNs_ = mtimeOf(st);
     rememberTail();
@@ -395,10 +443,10 @@ void RegStoreImpl::compactLocked() {
     int fd = ops_.open(tmp, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) ioFailure("rewrite", errno);
     struct stat old;
-    if (::fstat(fd_, &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (ops_.fstat(fd_, &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     // Lock the new file before it gets the name, so nobody writes to it
     // before we are done.
-    flockRetry(fd, LOCK_EX);
+    ops_.lock(fd, LOCK_EX);
     if (!ops_.write(fd, text.data(), text.size(), 0) || ops_.sync(fd) != 0 ||
         ops_.rename(tmp, target) != 0) {
         int err = errno;
@@ -422,14 +470,12 @@ const RegNode* RegStoreImpl::find(const Path& key) const {
 }
 
 bool RegStoreImpl::exists(const Path& key) const {
-    if (!error_.isEmpty()) return false;
     // A root key is there even before the file names it.
     return key.size() == 1 || find(key) != nullptr;
 }
 
 RegStoreImpl::ValueRead RegStoreImpl::read(const Path& key, std::string_view name) const {
     ValueRead out;
-    if (!error_.isEmpty()) return out;
     const RegNode* n = find(key);
     const RegValue* v = n ? tree().value(n, name) : nullptr;
     if (!v) return out;
@@ -441,7 +487,6 @@ RegStoreImpl::ValueRead RegStoreImpl::read(const Path& key, std::string_view nam
 
 std::vector<std::string> RegStoreImpl::subkeys(const Path& key) const {
     std::vector<std::string> out;
-    if (!error_.isEmpty()) return out;
     if (const RegNode* n = find(key))
         for (const RegNode* c = tree().firstChild(n); c; c = c->next) out.emplace_back(c->name);
     return out;
@@ -507,7 +552,7 @@ void RegStoreImpl::writeText(const Path& key, std::string_view name, std::string
         const RegNode* n = find(key);
         if (key.size() > 1 && !n)
             throw ERegistryException(QStringLiteral("The registry key %1 no longer exists")
-                                         .arg(toText(spelledPath(tree(), key)))
+                                         .arg(regeditPrintable(toText(spelledPath(tree(), key))))
                                          .toStdString());
         const std::string& nl = doc_.format.nl;
         std::string section;

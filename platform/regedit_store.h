@@ -12,7 +12,9 @@
 // later and does not undo the change that was already written. An flock on
 // the file orders the processes that share it; before a key is opened the
 // file's identity, size and time are compared with what was loaded, and only
-// appended text is parsed when that is all that changed.
+// appended text is parsed when that is all that changed. The file is told by
+// the descriptor it was read through, which stays open, not by its inode
+// number alone: a rewrite frees numbers that the next one may reuse.
 #include <sys/types.h>
 
 #include <QString>
@@ -90,6 +92,7 @@ class RegStoreImpl {
     bool tailLoad(off_t newSize);
     void rememberTail();
     void setBroken(const RegParseError& e);
+    void unpin();
     void checkWritable();
     // One change on its own or within a transaction: `edit` runs with the
     // write lock held, the file taken in and the store found writable.
@@ -107,10 +110,18 @@ class RegStoreImpl {
     QString path_;
     std::string fsPath_;
     QString error_;
+    // Set once the file was found malformed or too large: nothing is written
+    // for the rest of the run, even when the file is put right meanwhile.
+    QString refusal_;
     RegFileOps& ops_;
     RegLoad doc_;
 
     int fd_ = -1;
+    bool fdLoaded_ = false;  // fd_ is the file the tree was read from
+    // That file, once fd_ left it for the one that replaced it: kept open
+    // until the tree is read again, so that its inode number cannot pass to
+    // a new file meanwhile.
+    int pinFd_ = -1;
     bool writable_ = false;
     int lockDepth_ = 0;
     dev_t dev_ = 0;

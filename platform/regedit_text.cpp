@@ -157,6 +157,23 @@ std::optional<std::string> regeditFromQString(const QString& text, RegEncoding e
                      [&](size_t k) { return text.at(static_cast<qsizetype>(k)).unicode(); });
 }
 
+QString regeditPrintable(const QString& text, int maxChars, bool cut) {
+    QString out;
+    for (QChar c : text) {
+        if (out.size() >= maxChars) {
+            cut = true;
+            break;
+        }
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (cut) out += QStringLiteral("...");
+    return out;
+}
+
 bool regeditNamesEqual(std::string_view a, std::string_view b, bool unicode) {
     if (!unicode) return cp1252::equalsFolded(a, b);
     size_t i = 0, j = 0;

@@ -35,5 +35,10 @@ size_t regeditFileSize(std::string_view text, RegEncoding e);
 QString regeditToQString(std::string_view text, RegEncoding e);
 std::optional<std::string> regeditFromQString(const QString& text, RegEncoding e);
 
+// Text from a file or a caller as an error message shows it: control
+// characters as escapes ("\x00"), so that none can cut the message short or
+// garble it; at most `maxChars` of it, then "..." (also when `cut`).
+QString regeditPrintable(const QString& text, int maxChars = 1024, bool cut = false);
+
 // Name matching ignoring letter case, in the tree text of `unicode` or not.
 bool regeditNamesEqual(std::string_view a, std::string_view b, bool unicode);

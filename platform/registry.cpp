@@ -30,6 +30,11 @@ bool fitsOnLine(std::string_view s) {
     throw ERegistryException(what.toStdString());
 }
 
+// A name or text quoted in an error, safe to show.
+QString shown(const QString& s) {
+    return regeditPrintable(s);
+}
+
 }  // namespace
 
 TRegistry::TRegistry(RegStore& store, const char* rootKey)
@@ -71,7 +76,7 @@ bool TRegistry::OpenKey(const QString& path, bool canCreate) {
     s.refresh();
     RegStoreImpl::Path key;
     if (!splitPath(s, root_, abs, key)) {
-        if (canCreate) refuse(QStringLiteral("Invalid registry key name: %1").arg(path));
+        if (canCreate) refuse(QStringLiteral("Invalid registry key name: %1").arg(shown(path)));
         return false;
     }
     if (!s.exists(key)) {
@@ -85,7 +90,8 @@ bool TRegistry::OpenKey(const QString& path, bool canCreate) {
 
 QString TRegistry::ReadString(const QString& name) {
     if (!open_)
-        refuse(QStringLiteral("Cannot read registry value \"%1\": no key is open").arg(name));
+        refuse(
+            QStringLiteral("Cannot read registry value \"%1\": no key is open").arg(shown(name)));
     RegStoreImpl& s = store_.impl();
     RegStoreImpl::Path key;
     auto bytes = regeditFromQString(name, s.encoding());
@@ -94,24 +100,25 @@ QString TRegistry::ReadString(const QString& name) {
     if (!v.found) return QString();
     if (!v.text)
         refuse(QStringLiteral("Registry value \"%1\" of key %2\\%3 is not a text value")
-                   .arg(name, root_, current_.mid(1)));
+                   .arg(shown(name), root_, shown(current_.mid(1))));
     return s.toText(v.data);
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
     if (!open_)
-        refuse(QStringLiteral("Cannot write registry value \"%1\": no key is open").arg(name));
+        refuse(
+            QStringLiteral("Cannot write registry value \"%1\": no key is open").arg(shown(name)));
     RegStoreImpl& s = store_.impl();
     auto nameBytes = regeditFromQString(name, s.encoding());
     auto valueBytes = regeditFromQString(value, s.encoding());
     if (!nameBytes || !valueBytes)
         refuse(QStringLiteral("Cannot write registry value \"%1\": the text has characters that "
                               "Windows-1252 cannot hold")
-                   .arg(name));
+                   .arg(shown(name)));
     if (!fitsOnLine(*nameBytes) || !fitsOnLine(*valueBytes))
         refuse(QStringLiteral("Cannot write registry value \"%1\": the text has a line break or "
                               "NUL character")
-                   .arg(name));
+                   .arg(shown(name)));
     RegStoreImpl::Path key;
     splitPath(s, root_, current_, key);
     s.writeText(key, *nameBytes, *valueBytes);

@@ -7,7 +7,7 @@ packages="build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool
   fonts-liberation2 imagemagick
-  libxcvt-dev edid-decode shellcheck clang-format file
+  libxcvt-dev edid-decode shellcheck clang-format file e2fsprogs
   desktop-file-utils appstream
   wine weston xwayland qt6-wayland"
 missing=""

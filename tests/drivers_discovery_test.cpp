@@ -42,6 +42,21 @@ TEST(DriverDiscovery, KeysInAscendingOrderWithoutGaps) {
     EXPECT_EQ(h.k().drivers->currentIndex(), -1);
 }
 
+// A registry file with a bad line still shows the drivers it names before
+// that line, rather than a machine without drivers.
+TEST(DriverDiscovery, MalformedRegistryListsTheDriversBeforeItsBadLine) {
+    Harness h;
+    h.writeRegistry(driver(0, "First", "1-1-1998", "a.drv") +
+                    driver(1, "Second", "2-2-1998", "b.drv") + "this is no registry line\r\n" +
+                    driver(2, "Third", "3-3-1998", "c.drv"));
+    h.start();
+    ASSERT_FALSE(h.store->loadError().isEmpty());
+    EXPECT_FALSE(h.script.texts().contains(kNoDrivers))
+        << h.script.texts().join(" | ").toStdString();
+    EXPECT_EQ(items(h.k().drivers), (QStringList{"First", "Second"}));
+    EXPECT_EQ(h.f().DrvName->Lines(), (QStringList{"a.drv", "b.drv"}));
+}
+
 TEST(DriverDiscovery, TenthKeyWarnsBeforeItIsAddedAndIsStillListed) {
     struct Case {
         const char* name;

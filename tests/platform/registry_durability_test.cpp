@@ -1,8 +1,10 @@
 // The order of the store's durability calls, what a failing disk leaves, and
 // the faults a hostile user or a second instance bring: all through a
 // recording stand-in for the file operations or on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +82,39 @@ TEST_F(RegistryDurability, RewriteSyncsRenamesThenSyncsTheFolder) {
     EXPECT_TRUE(noTemporaries(dir.path()));
     RegStore again(path);
     EXPECT_EQ(readValue(again, "\\S", "v"), "new");
+}
+
+// Nobody can take the lock of the file a rewrite makes, from before it gets
+// the store's name until the rewrite is done: a change appended to it in
+// that window could be lost with the rename.
+TEST_F(RegistryDurability, RewrittenFileIsLockedUntilTheRewriteEnds) {
+    RegStore store(path, &ops);
+    writeValue(store, "\\S", "v", "new");
+    const std::string target = QFile::encodeName(path).toStdString();
+    std::vector<std::string> seen;
+    const auto probe = [&](const std::string& when, const std::string& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            seen.push_back(when + ": cannot open");
+            return;
+        }
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        seen.push_back(when + (taken ? ": lock taken" : ": locked"));
+    };
+    ops.fail = [&](const RecordingOps::Call& c) {
+        if (c.op == "rename")
+            probe("before the rename", target + ".new." + std::to_string(::getpid()));
+        if (c.op == "syncdir") probe("after the rename", target);
+        return 0;
+    };
+    compactStore(store);
+    ops.fail = nullptr;
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"before the rename: locked", "after the rename: locked"}));
+    probe("after the rewrite", target);
+    EXPECT_EQ(seen.back(), "after the rewrite: lock taken");
+    EXPECT_EQ(readValue(store, "\\S", "v"), "new");
 }
 
 // A Save that fails at any step of its write leaves the file byte for byte

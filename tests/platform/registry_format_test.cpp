@@ -149,9 +149,11 @@ TEST(RegeditFormat, ReadsWhatRegeditReads) {
 
 struct Malformed {
     const char* name;
-    const char* text;
+    std::string_view text;
     size_t line;
 };
+
+using namespace std::string_view_literals;
 
 const Malformed kMalformed[] = {
     {"no header", "[HKEY_LOCAL_MACHINE\\A]\r\n", 1},
@@ -183,6 +185,10 @@ const Malformed kMalformed[] = {
     {"bad last line without a line break", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"Note\"=keep me",
      3},
     {"file cut inside a key line", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n[HKEY_LOCAL_MA", 3},
+    // Zeros are a torn append only where they run to the end of the file.
+    {"zeros within the file", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\0\0\0\r\n\"a\"=\"1\"\r\n"sv, 3},
+    {"zeros after a bad last line", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE]\r\n\"a\"=keep me\0\0\0"sv, 3},
+    {"a file of zeros", "\0\0\0\0\0\0"sv, 1},
     {"cut framed change after a bad line",
      "REGEDIT4\r\n;kelvane:begin\r\n[HKEY_LOCAL_MACHINE]\r\nbad\r\n\"a\"=\"", 4},
     // A framed change starts with a key line, read whole or cut short alike.
@@ -205,22 +211,24 @@ TEST(RegeditFormat, MalformedFileIsNeverTouched) {
     for (const Malformed& m : kMalformed) {
         QTemporaryDir dir;
         const QString path = dir.filePath("system.reg");
-        const QByteArray before(m.text);
+        const QByteArray before(m.text.data(), qsizetype(m.text.size()));
         writeFile(path, before);
         {
             RegStore store(path);
             const QString err = store.loadError();
+            const QString line = QStringLiteral("line %1").arg(m.line);
             EXPECT_TRUE(err.contains(path)) << m.name << ": " << err.toStdString();
-            EXPECT_TRUE(err.contains(QStringLiteral("line %1").arg(m.line)))
-                << m.name << ": " << err.toStdString();
+            EXPECT_TRUE(err.contains(line)) << m.name << ": " << err.toStdString();
+            for (QChar c : err) EXPECT_GE(c.unicode(), 0x20) << m.name << ": a control character";
             TRegistry reg(store);
-            EXPECT_FALSE(reg.OpenKey("", false)) << m.name;
-            EXPECT_FALSE(reg.OpenKey("\\A", false)) << m.name;
             try {
-                reg.OpenKey("\\A", true);
+                reg.OpenKey("\\New", true);
                 ADD_FAILURE() << m.name << ": open-or-create succeeded";
             } catch (const ERegistryException& e) {
-                EXPECT_TRUE(QString::fromStdString(e.what()).contains(path)) << m.name;
+                const QString what = QString::fromStdString(e.what());
+                EXPECT_TRUE(what.contains(path) && what.contains(line))
+                    << m.name << ": " << e.what();
+                EXPECT_TRUE(what.endsWith("Nothing was written.")) << m.name << ": " << e.what();
             }
             EXPECT_THROW(reg.DeleteKey("\\A"), ERegistryException) << m.name;
         }
@@ -248,6 +256,19 @@ TEST(RegeditFormat, CutOffFramedChangeIsLeftOut) {
         const RegNode* k = findKey(tree, {"HKEY_LOCAL_MACHINE", "A"});
         ASSERT_NE(k, nullptr) << cut;
         EXPECT_EQ(tree.value(k, "a")->data, "1") << cut;
+    }
+    // Zeros to the end of the file: what is left when the file's new size
+    // reached the disk and the append's data did not, in whole or in part.
+    for (const std::string& cut : cuts) {
+        RegTree tree;
+        RegParseResult r = regeditParseBuffer(tree, good + cut + std::string(117, '\0'));
+        EXPECT_TRUE(r.ok && r.tornTail) << cut << ": " << r.error.reason;
+        EXPECT_EQ(tree.value(findKey(tree, {"HKEY_LOCAL_MACHINE", "A"}), "a")->data, "1") << cut;
+    }
+    {
+        RegTree tree;
+        RegParseResult r = regeditParseBuffer(tree, good + std::string(117, '\0'));
+        EXPECT_TRUE(r.ok && r.tornTail) << r.error.reason;
     }
     RegTree tree;
     RegParseResult r = regeditParseBuffer(tree, good + std::string(cuts[6]) + "\r\n");

@@ -73,6 +73,26 @@ TEST(RegistrySharing, TwoStoresSeeEachOthersChanges) {
     EXPECT_EQ(readValue(a, "\\Shared\\Two", "w"), "<no key>");
 }
 
+// An editor that saves in place (same file) and leaves it longer changed
+// more than what it added at the end: the store reads it in full rather
+// than taking the new text as an append.
+TEST(RegistrySharing, LongerFileEditedInPlaceIsReadInFull) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("system.reg");
+    const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\S]\r\n";
+    writeAllBytes(path, head + "\"v\"=\"old\"\r\n\r\n");
+    RegStore store(path);
+    ASSERT_EQ(readValue(store, "\\S", "v"), "old");
+    writeAllBytes(path, head + "\"v\"=\"new\"\r\n\r\n[HKEY_LOCAL_MACHINE\\T]\r\n\"w\"=\"1\"\r\n");
+    EXPECT_EQ(readValue(store, "\\T", "w"), "1");
+    EXPECT_EQ(readValue(store, "\\S", "v"), "new");
+    // Its next write lands after the edited text.
+    writeValue(store, "\\S", "x", "2");
+    RegStore again(path);
+    EXPECT_EQ(readValue(again, "\\S", "v"), "new");
+    EXPECT_EQ(readValue(again, "\\S", "x"), "2");
+}
+
 TEST(RegistrySharing, ProcessesWritingAtOnceLoseNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath("system.reg");

@@ -1,6 +1,7 @@
-// An append cut short by a crash, at every byte of it: the store still loads,
-// holds the state from before or after the change, and the next write lands
-// intact. For each kind of change, in REGEDIT4 and in UTF-16 text.
+// An append cut short by a crash, at every byte of it, with nothing or zeros
+// after the cut: the store still loads, holds the state from before or after
+// the change, and the next write lands intact. For each kind of change, in REGEDIT4 and in UTF-16
+// text.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -131,30 +132,40 @@ TEST(RegistryTorn, EveryCutOfTheLastAppendLoadsBeforeOrAfter) {
             ASSERT_GT(after.size(), before.size());
             ASSERT_EQ(after.substr(0, before.size()), before);
 
-            for (size_t cut = before.size(); cut <= after.size(); ++cut) {
-                SCOPED_TRACE("cut at " + std::to_string(cut - before.size()) + " of " +
-                             std::to_string(after.size() - before.size()));
-                writeAllBytes(path, after.substr(0, cut));
-                std::string expected;
-                {
-                    RegStore store(path, &ops);
-                    ASSERT_TRUE(store.loadError().isEmpty()) << store.loadError().toStdString();
-                    const std::string state = stateOf(store);
-                    ASSERT_TRUE(state == beforeState || state == afterState) << state;
-                    ASSERT_EQ(state == afterState, cut == after.size());
-                    // The next write lands whole after what counted.
-                    TRegistry reg(store);
-                    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\T"), false));
-                    reg.WriteString("v", "next");
-                    expected = stateOf(store);
+            // Besides the cut itself, what a crash leaves when the file's new
+            // size reached the disk and its data only up to the cut: zeros.
+            for (size_t cut = before.size(); cut <= after.size(); ++cut)
+                for (bool zeroFilled : {false, true}) {
+                    std::string bytes = after.substr(0, cut);
+                    if (zeroFilled) bytes.append(after.size() - cut, '\0');
+                    // Zeros in place of the high bytes that end a UTF-16 append
+                    // give back the append whole.
+                    const bool whole = bytes == after;
+                    if (zeroFilled && whole) continue;
+                    SCOPED_TRACE("cut at " + std::to_string(cut - before.size()) + " of " +
+                                 std::to_string(after.size() - before.size()) +
+                                 (zeroFilled ? ", zeros to the end" : ""));
+                    writeAllBytes(path, bytes);
+                    std::string expected;
+                    {
+                        RegStore store(path, &ops);
+                        ASSERT_TRUE(store.loadError().isEmpty()) << store.loadError().toStdString();
+                        const std::string state = stateOf(store);
+                        ASSERT_TRUE(state == beforeState || state == afterState) << state;
+                        ASSERT_EQ(state == afterState, whole);
+                        // The next write lands whole after what counted.
+                        TRegistry reg(store);
+                        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\T"), false));
+                        reg.WriteString("v", "next");
+                        expected = stateOf(store);
+                    }
+                    RegStore again(path);
+                    ASSERT_TRUE(again.loadError().isEmpty()) << again.loadError().toStdString();
+                    EXPECT_EQ(stateOf(again), expected);
+                    const RegLoad load = regeditLoad(readAllBytes(path));
+                    EXPECT_TRUE(load.result.ok && !load.result.tornTail);
+                    EXPECT_TRUE(noTemporaries(dir.path()));
                 }
-                RegStore again(path);
-                ASSERT_TRUE(again.loadError().isEmpty()) << again.loadError().toStdString();
-                EXPECT_EQ(stateOf(again), expected);
-                const RegLoad load = regeditLoad(readAllBytes(path));
-                EXPECT_TRUE(load.result.ok && !load.result.tornTail);
-                EXPECT_TRUE(noTemporaries(dir.path()));
-            }
         }
     }
 }
