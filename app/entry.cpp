@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 #include "app/file_locations.h"
 #include "app/form2.h"
@@ -31,12 +33,19 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     const QString installBinDir =
         installedHere ? exeDir
                       : QFileInfo(QStringLiteral(KELVANE_INSTALL_BINDIR)).canonicalFilePath();
-    const FileLocations files =
-        chooseFileLocations({exeDir, qEnvironmentVariable("XDG_CONFIG_HOME"),
-                             qEnvironmentVariable("HOME"), installBinDir},
-                            systemFolderProbe());
-    // A failure shows up as the registry's and the options file's own errors.
-    if (!files.portable) makePrivateFolder(files.folder);
+    FileLocations files = chooseFileLocations({exeDir, qEnvironmentVariable("XDG_CONFIG_HOME"),
+                                               qEnvironmentVariable("HOME"), installBinDir},
+                                              systemFolderProbe());
+    if (files.saving && !files.portable && !makePrivateFolder(files.folder)) files.saving = false;
+    // With no folder to keep them in, the files live in a private scratch
+    // folder for this run only, so that every page still works.
+    std::optional<QTemporaryDir> scratch;
+    if (!files.saving) {
+        scratch.emplace(QDir::tempPath() + QStringLiteral("/kelvane-XXXXXX"));
+        // Without one either, a folder that does not exist: every write fails.
+        files.folder = scratch->isValid() ? scratch->path() + '/'
+                                          : QDir::tempPath() + QStringLiteral("/kelvane-none/");
+    }
 
     Dialogs dialogs;
     RegStore registry(files.registry(), firstStartMachine);
@@ -45,6 +54,11 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     Services svc{registry, {*display, registry}, shell,       dialogs,
                  exePath,  QDir::currentPath(),  files.folder};
 
+    if (!files.saving)
+        dialogs.message(nullptr,
+                        QStringLiteral("Kelvane has no folder to keep its files in: HOME is "
+                                       "not set or unusable, and the program's folder "
+                                       "cannot be written. Nothing will be saved."));
     // A registry file that does not parse is reported once and left as it is.
     if (!registry.loadError().isEmpty()) dialogs.error(nullptr, registry.loadError());
 

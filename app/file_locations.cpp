@@ -21,8 +21,12 @@ bool sameFolder(const QString& a, const QString& b) {
 
 FileLocations chooseFileLocations(const LocationInputs& in, const FolderProbe& probe) {
     const FileLocations beside{withSlash(in.exeDir), true};
-    if (probe.exists(beside.registry()) || probe.exists(beside.options())) return beside;
-    if (!sameFolder(in.exeDir, in.installBinDir) && probe.writable(in.exeDir)) return beside;
+    if (!sameFolder(in.exeDir, in.installBinDir)) {
+        if (probe.writable(in.exeDir)) return beside;
+        // A folder without write bits takes no new file, but files already
+        // there are used where they lie.
+        if (probe.exists(beside.registry()) && probe.exists(beside.options())) return beside;
+    }
 
     QString base;
     if (QDir::isAbsolutePath(in.xdgConfigHome))
@@ -30,7 +34,7 @@ FileLocations chooseFileLocations(const LocationInputs& in, const FolderProbe& p
     else if (QDir::isAbsolutePath(in.home))
         base = withSlash(in.home) + QStringLiteral(".config");
     else
-        return beside;
+        return {QString(), false, false};
     return {withSlash(QDir::cleanPath(base)) + QStringLiteral("kelvane/"), false};
 }
 

@@ -6,8 +6,11 @@
 #include <functional>
 
 struct FileLocations {
-    QString folder;  // ends in '/'
+    QString folder;  // ends in '/'; empty when there is none to save in
     bool portable = true;
+    // False when no folder may take the files: the program then runs without
+    // saving them.
+    bool saving = true;
     QString registry() const { return folder + QStringLiteral("system.reg"); }
     QString options() const { return folder + QStringLiteral("Kelvane.ini"); }
 };
@@ -25,11 +28,12 @@ struct FolderProbe {
     std::function<bool(const QString& folder)> writable;  // new files can be made there
 };
 
-// The executable's folder when it already holds either file, or when it can be
-// written and is not the install's bin folder (an installed program must not
-// leave files among the system's programs even when run as root); otherwise
+// The executable's folder when it can be written, or when it cannot but
+// already holds both files; never the install's bin folder (an installed
+// program must not leave files among the system's programs, even run as
+// root, nor go on using files an older version left there). Otherwise
 // $XDG_CONFIG_HOME/kelvane/, or ~/.config/kelvane/ when that is unset or not
-// absolute. With no usable home either, the executable's folder.
+// absolute. With no usable home either, no folder at all: `saving` is false.
 FileLocations chooseFileLocations(const LocationInputs& in, const FolderProbe& probe);
 
 // The probe over the real file system.

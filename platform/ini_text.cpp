@@ -1,5 +1,7 @@
 #include "platform/ini_text.h"
 
+#include <QString>
+#include <algorithm>
 #include <string_view>
 
 #include "platform/cp1252.h"
@@ -84,9 +86,9 @@ QByteArray lineEndOf(QByteArrayView text) {
 
 // Moves the reader past the header of the first section named `section`;
 // false when there is none.
-bool seekSection(LineReader& lines, QByteArrayView section, Line& header) {
+bool seekSection(LineReader& lines, QByteArrayView section, Line& header, Encoding encoding) {
     while (lines.next(header))
-        if (header.kind == Kind::Section && sameName(header.name, section)) return true;
+        if (header.kind == Kind::Section && sameName(header.name, section, encoding)) return true;
     return false;
 }
 
@@ -98,32 +100,39 @@ QByteArrayView trimmed(QByteArrayView v) {
     return v;
 }
 
-bool sameName(QByteArrayView a, QByteArrayView b) {
+bool sameName(QByteArrayView a, QByteArrayView b, Encoding encoding) {
     a = trimmed(a);
     b = trimmed(b);
+    const auto ascii = [](QByteArrayView v) {
+        return std::all_of(v.begin(), v.end(), [](char c) { return uchar(c) < 0x80; });
+    };
+    // ASCII folds the same in both; other UTF-8 is compared as characters.
+    if (encoding == Encoding::Utf8 && !(ascii(a) && ascii(b)))
+        return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
     return cp1252::equalsFolded(std::string_view(a.data(), std::size_t(a.size())),
                                 std::string_view(b.data(), std::size_t(b.size())));
 }
 
-qsizetype sectionBody(QByteArrayView text, QByteArrayView section) {
+qsizetype sectionBody(QByteArrayView text, QByteArrayView section, Encoding encoding) {
     LineReader lines(text);
     Line header;
-    return seekSection(lines, section, header) ? lines.pos() : -1;
+    return seekSection(lines, section, header, encoding) ? lines.pos() : -1;
 }
 
-std::optional<QByteArray> findValueIn(QByteArrayView text, qsizetype body, QByteArrayView key) {
+std::optional<QByteArray> findValueIn(QByteArrayView text, qsizetype body, QByteArrayView key,
+                                      Encoding encoding) {
     if (body < 0) return std::nullopt;
     LineReader lines(text, body);
     Line line;
     while (lines.next(line) && line.kind != Kind::Section)
-        if (line.kind == Kind::Entry && sameName(line.name, key))
+        if (line.kind == Kind::Entry && sameName(line.name, key, encoding))
             return text.sliced(line.valueBegin, line.valueEnd - line.valueBegin).toByteArray();
     return std::nullopt;
 }
 
-std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
-                                    QByteArrayView key) {
-    return findValueIn(text, sectionBody(text, section), key);
+std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section, QByteArrayView key,
+                                    Encoding encoding) {
+    return findValueIn(text, sectionBody(text, section, encoding), key, encoding);
 }
 
 bool canStore(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -135,14 +144,14 @@ bool canStore(QByteArrayView section, QByteArrayView key, QByteArrayView value) 
 }
 
 QByteArray setValue(QByteArrayView text, QByteArrayView section, QByteArrayView key,
-                    QByteArrayView value) {
+                    QByteArrayView value, Encoding encoding) {
     const QByteArray eol = lineEndOf(text);
     const QByteArray entry = key.toByteArray() + '=' + value.toByteArray();
     QByteArray out = text.toByteArray();
 
     LineReader lines(text);
     Line anchor;
-    if (!seekSection(lines, section, anchor)) {
+    if (!seekSection(lines, section, anchor, encoding)) {
         if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
         out += '[' + section.toByteArray() + ']' + eol + entry + eol;
         return out;
@@ -151,7 +160,7 @@ QByteArray setValue(QByteArrayView text, QByteArrayView section, QByteArrayView 
     // nor a comment (its header when it has none).
     Line line;
     while (lines.next(line) && line.kind != Kind::Section) {
-        if (line.kind == Kind::Entry && sameName(line.name, key)) {
+        if (line.kind == Kind::Entry && sameName(line.name, key, encoding)) {
             if (text.sliced(line.valueBegin, line.valueEnd - line.valueBegin) != trimmed(value))
                 out.replace(line.valueBegin, line.valueEnd - line.valueBegin, value.toByteArray());
             return out;

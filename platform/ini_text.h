@@ -13,19 +13,25 @@
 
 namespace ini {
 
+// How the text's names are spelled: Windows-1252 bytes, or UTF-8 (the text of
+// a Unicode file).
+enum class Encoding { Ansi, Utf8 };
+
 // The text without the blanks around it.
 QByteArrayView trimmed(QByteArrayView v);
 // Two section or key names that name the same thing.
-bool sameName(QByteArrayView a, QByteArrayView b);
+bool sameName(QByteArrayView a, QByteArrayView b, Encoding encoding = Encoding::Ansi);
 
-std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section,
-                                    QByteArrayView key);
+std::optional<QByteArray> findValue(QByteArrayView text, QByteArrayView section, QByteArrayView key,
+                                    Encoding encoding = Encoding::Ansi);
 // The same in two steps, so that several keys of one section cost one search
 // for the section: the offset just past the header line of the first section
 // named `section` (-1 when there is none), and the entry `key` of the section
 // whose lines start there.
-qsizetype sectionBody(QByteArrayView text, QByteArrayView section);
-std::optional<QByteArray> findValueIn(QByteArrayView text, qsizetype body, QByteArrayView key);
+qsizetype sectionBody(QByteArrayView text, QByteArrayView section,
+                      Encoding encoding = Encoding::Ansi);
+std::optional<QByteArray> findValueIn(QByteArrayView text, qsizetype body, QByteArrayView key,
+                                      Encoding encoding = Encoding::Ansi);
 
 // False for names or values that could not be read back as written: line
 // breaks or NULs anywhere, "=" in the key or a key starting with "[" or ";",
@@ -38,6 +44,6 @@ bool canStore(QByteArrayView section, QByteArrayView key, QByteArrayView value);
 // that end it; a missing section goes at the end. New lines use the line end
 // of the file's first line ("\n" for a file without one).
 QByteArray setValue(QByteArrayView text, QByteArrayView section, QByteArrayView key,
-                    QByteArrayView value);
+                    QByteArrayView value, Encoding encoding = Encoding::Ansi);
 
 }  // namespace ini

@@ -5,12 +5,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/profile_fileops.h"
+
 // A small reader/writer over one INI file: each call reads or writes the file.
 // Writes throw KError "Unable to write to <path>" when the file cannot be
 // written; the file then stays as it was.
+//
+// The file is read as what it is: ANSI (Windows-1252) text, or UTF-8 or
+// UTF-16 (either byte order) behind its byte-order mark, with LF, CR LF or
+// CR line ends; a write keeps its encoding and line end. A file that is none
+// of these (a NUL in ANSI text, broken UTF-8 or UTF-16) reads as empty and is
+// never written: the write says so.
 class TIniFile {
   public:
-    explicit TIniFile(const QString& fileName);
+    explicit TIniFile(const QString& fileName, ProfileFileOps& ops = profilePosixFileOps());
     QString FileName() const { return file_; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
@@ -24,13 +32,14 @@ class TIniFile {
 
   private:
     QString file_;
+    ProfileFileOps* ops_;
 };
 
 // The same over a file read once: reads come from the bytes read at the
 // first read, writes are kept until UpdateFile() sets them all in one write.
 class TMemIniFile {
   public:
-    explicit TMemIniFile(const QString& fileName);
+    explicit TMemIniFile(const QString& fileName, ProfileFileOps& ops = profilePosixFileOps());
     QString FileName() const { return file_; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
@@ -47,14 +56,23 @@ class TMemIniFile {
 
   private:
     struct Entry {
-        QByteArray section, key, value;
+        QString section, key, value;
     };
+    // The file's text as the INI code reads it: ANSI bytes, or UTF-8 for a
+    // Unicode file.
+    struct Text {
+        QByteArray text;
+        bool unicode = false;
+        bool readable = true;
+    };
+    const Text& text() const;
+
     QString file_;
-    mutable std::optional<QByteArray> text_;
+    ProfileFileOps* ops_;
+    mutable std::optional<Text> text_;
     // Sections already looked up in text_, with where their lines start.
     mutable std::vector<std::pair<QByteArray, qsizetype>> sections_;
     std::vector<Entry> pending_;
-    bool unstorable_ = false;
 };
 
 // The integer rule above, exposed for its own tests; false when text is not one.

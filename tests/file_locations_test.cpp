@@ -23,6 +23,7 @@ struct LocationCase {
     QSet<QString> writable;  // folders that take new files
     QString folder;
     bool portable;
+    bool saving = true;
 };
 
 TEST(FileLocations, FollowsTheRule) {
@@ -54,18 +55,24 @@ TEST(FileLocations, FollowsTheRule) {
          {},
          "/x/cfg/kelvane/",
          false},
-        {"read-only folder holding system.reg",
+        {"read-only folder holding both files",
+         {exe, "/x/cfg", "/home/u", bin},
+         {exe + "system.reg", exe + "Kelvane.ini"},
+         {},
+         exe,
+         true},
+        {"read-only folder holding only system.reg (left by a run as root)",
          {exe, "/x/cfg", "/home/u", bin},
          {exe + "system.reg"},
          {},
-         exe,
-         true},
-        {"read-only folder holding Kelvane.ini",
-         {exe, "/x/cfg", "/home/u", bin},
+         "/x/cfg/kelvane/",
+         false},
+        {"read-only folder holding only Kelvane.ini",
+         {exe, "", "/home/u", bin},
          {exe + "Kelvane.ini"},
          {},
-         exe,
-         true},
+         "/home/u/.config/kelvane/",
+         false},
         {"files of another folder do not count",
          {exe, "/x/cfg", "/home/u", bin},
          {"/opt/system.reg"},
@@ -84,19 +91,35 @@ TEST(FileLocations, FollowsTheRule) {
          {"/usr/local/bin/"},
          "/root/.config/kelvane/",
          false},
-        {"install bin folder that already holds system.reg",
+        {"install bin folder holding both files an older version left",
          {"/usr/local/bin/", "", "/root", bin},
-         {"/usr/local/bin/system.reg"},
+         {"/usr/local/bin/system.reg", "/usr/local/bin/Kelvane.ini"},
          {"/usr/local/bin/"},
-         "/usr/local/bin/",
-         true},
+         "/root/.config/kelvane/",
+         false},
         {"another writable bin folder",
          {"/usr/bin/", "", "/root", bin},
          {},
          {"/usr/bin/"},
          "/usr/bin/",
          true},
-        {"read-only folder and no home at all", {exe, "", "", bin}, {}, {}, exe, true},
+        {"writable folder and no home at all", {exe, "", "", bin}, {}, {exe}, exe, true},
+        {"read-only folder and no home at all", {exe, "", "", bin}, {}, {}, "", false, false},
+        {"read-only folder holding system.reg, no home",
+         {exe, "", "", bin},
+         {exe + "system.reg"},
+         {},
+         "",
+         false,
+         false},
+        {"install bin folder, writable (root), no home",
+         {"/usr/local/bin/", "", "", bin},
+         {"/usr/local/bin/system.reg"},
+         {"/usr/local/bin/"},
+         "",
+         false,
+         false},
+        {"home not absolute", {exe, "", "home/u", bin}, {}, {}, "", false, false},
     };
     for (const LocationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,8 +128,11 @@ TEST(FileLocations, FollowsTheRule) {
         const FileLocations got = chooseFileLocations(c.in, probe);
         EXPECT_EQ(got.folder, c.folder);
         EXPECT_EQ(got.portable, c.portable);
-        EXPECT_EQ(got.registry(), c.folder + "system.reg");
-        EXPECT_EQ(got.options(), c.folder + "Kelvane.ini");
+        EXPECT_EQ(got.saving, c.saving);
+        if (c.saving) {
+            EXPECT_EQ(got.registry(), c.folder + "system.reg");
+            EXPECT_EQ(got.options(), c.folder + "Kelvane.ini");
+        }
     }
 }
 
@@ -169,6 +195,62 @@ TEST(FileLocations, ProgramInReadOnlyFolderUsesTheConfigurationFolder) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(cfg).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Run as root with no HOME, from a folder without write bits or from an
+// install's bin folder, the program leaves no file beside itself: it says so
+// and keeps its files in a scratch folder for the run.
+TEST(FileLocations, ProgramWithNoHomeAndNoWritableFolderSavesNothing) {
+    struct Layout {
+        const char* name;
+        const char* bin;     // the executable's folder, relative to the temp folder
+        const char* manual;  // an installed manual, or nullptr
+        mode_t binMode;
+    };
+    const Layout layouts[] = {
+        {"folder without write bits", "bin", nullptr, 0555},
+        {"install layout", "usr/bin", "usr/share/kelvane/Kelvane.rtf", 0755},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        QTemporaryDir tmp;
+        const QString bin = tmp.filePath(l.bin), scratch = tmp.filePath("scratch");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(QDir().mkpath(scratch));
+        ASSERT_TRUE(QFile::copy(KELVANE_EXE, bin + "/kelvane"));
+        if (l.manual) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(tmp.filePath(l.manual)).path()));
+            ASSERT_TRUE(
+                QFile::copy(KELVANE_SOURCE_DIR "/docs/Kelvane.rtf", tmp.filePath(l.manual)));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), l.binMode), 0);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("HOME");
+        env.remove("XDG_CONFIG_HOME");
+        env.insert("TMPDIR", scratch);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(tmp.path());
+        program.start(bin + "/kelvane", {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        const auto scratchStore = [&] {
+            for (const QString& d : QDir(scratch).entryList({"kelvane-*"}, QDir::Dirs))
+                if (QFileInfo(scratch + '/' + d + "/system.reg").isFile()) return true;
+            return false;
+        };
+        while (!scratchStore() && waited.elapsed() < 20000) QThread::msleep(50);
+        program.kill();
+        program.waitForFinished(10000);
+        ::chmod(QFile::encodeName(bin).constData(), 0700);
+
+        EXPECT_TRUE(scratchStore()) << "no store in a scratch folder within 20 s";
+        EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{"kelvane"});
+    }
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <cerrno>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "ui/dialogs.h"
 #include "ui/rtf_reader.h"
@@ -49,30 +53,82 @@ std::optional<QByteArray> readManual(const QString& path) {
 
 }  // namespace
 
-ManualView::ManualView(QWidget* parent) : QTextEdit(parent) {}
+ManualView::ManualView(QWidget* parent) : QTextEdit(parent) {
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this,
+            [this] { guarded([this] { loadSlice(kSliceBytes); }); });
+}
+
+ManualView::~ManualView() {
+    stopLoading();
+}
 
 void ManualView::setManual(QByteArray bytes) {
+    stopLoading();
     pending_ = std::move(bytes);
-    if (isVisible()) ensureLoaded();
+    if (isVisible()) guarded([this] { startLoading(); });
 }
 
 void ManualView::ensureLoaded() {
+    if (pending_) startLoading();
+    if (loader_) loadSlice(std::numeric_limits<qsizetype>::max());
+}
+
+void ManualView::showEvent(QShowEvent* e) {
+    if (pending_) guarded([this] { startLoading(); });
+    QTextEdit::showEvent(e);
+}
+
+void ManualView::guarded(const std::function<void()>& f) {
+    if (guard)
+        guard(f);
+    else
+        f();
+}
+
+void ManualView::startLoading() {
     if (!pending_) return;
     const QByteArray manual = std::move(*pending_);
     pending_.reset();
-    loadRichOrPlain(*document(), manual);
+    // The document is made apart from the view: one the view shows would be
+    // laid out whole at the end of the load, in one go.
+    building_ = new QTextDocument(this);
+    building_->setDefaultFont(document()->defaultFont());
+    building_->setDefaultTextOption(document()->defaultTextOption());
+    building_->setDocumentMargin(document()->documentMargin());
+    loader_ = std::make_unique<DocumentLoader>(*building_, manual);
+    loadSlice(kSliceBytes);
+}
+
+void ManualView::loadSlice(qsizetype bytes) {
+    if (!loader_) return;
+    bool done = false;
+    try {
+        done = loader_->step(bytes);
+    } catch (...) {
+        stopLoading();
+        throw;
+    }
+    if (!done) {
+        nextSlice_.start();
+        return;
+    }
+    loader_.reset();
+    // The view's own first document goes with setDocument(); one made here
+    // before stays a child of the view unless deleted.
+    const QPointer<QTextDocument> shown = document();
+    // The view lays the new document out a part at a time as it shows it.
+    setDocument(std::exchange(building_, nullptr));
+    if (shown && shown->parent() == this) delete shown.data();
     // The page opens at the manual's beginning.
     moveCursor(QTextCursor::Start);
 }
 
-void ManualView::showEvent(QShowEvent* e) {
-    if (pending_) {
-        if (guard)
-            guard([this] { ensureLoaded(); });
-        else
-            ensureLoaded();
-    }
-    QTextEdit::showEvent(e);
+void ManualView::stopLoading() {
+    nextSlice_.stop();
+    loader_.reset();
+    delete std::exchange(building_, nullptr);
 }
 
 bool loadManual(ManualView& view, const QString& folder, Dialogs& dialogs, QWidget* window) {

@@ -279,15 +279,18 @@ qsizetype rtfStart(const QByteArray& data) {
 
 class Reader {
   public:
-    Reader(QTextDocument& doc, const QByteArray& data) : data_(data), cursor_(&doc) {}
-
-    void run(qsizetype start) {
+    Reader(QTextDocument& doc, QByteArray data, qsizetype start)
+        : data_(std::move(data)), cursor_(&doc), pos_(start) {
         // One edit for the whole load: the document is laid out once at the
         // end instead of after every insertion.
         cursor_.beginEditBlock();
-        pos_ = start;
+    }
+
+    // Reads about `budget` more bytes; true once the document is complete.
+    bool step(qsizetype budget) {
         const qsizetype n = data_.size();
-        while (pos_ < n && !done_) {
+        sliceEnd_ = pos_ + std::min(budget, n - pos_);
+        while (pos_ < sliceEnd_ && !done_) {
             const auto c = static_cast<unsigned char>(data_[pos_++]);
             switch (c) {
                 case '{':
@@ -308,8 +311,10 @@ class Reader {
                     break;
             }
         }
+        if (pos_ < n && !done_) return false;
         finish();
         cursor_.endEditBlock();
+        return true;
     }
 
   private:
@@ -640,9 +645,10 @@ class Reader {
         if (skipped()) return;
         switch (dest()) {
             case Dest::Text: {
-                // Plain text comes in long runs: take the run in one go.
+                // Plain text comes in long runs: take the run in one go, up to
+                // the end of the slice.
                 qsizetype end = pos_;
-                while (end < data_.size() && plainTextByte(data_[end])) ++end;
+                while (end < sliceEnd_ && plainTextByte(data_[end])) ++end;
                 bytes_.append(static_cast<char>(c));
                 bytes_.append(data_.constData() + pos_, end - pos_);
                 pos_ = end;
@@ -809,9 +815,10 @@ class Reader {
         return f;
     }
 
-    const QByteArray& data_;
+    const QByteArray data_;
     QTextCursor cursor_;
     qsizetype pos_ = 0;
+    qsizetype sliceEnd_ = 0;
     bool done_ = false;
 
     std::vector<Group> groups_;
@@ -841,26 +848,81 @@ class Reader {
     std::optional<ParaState> blockPara_;  // the current block's format, when set
 };
 
+// Plain text goes in as QTextDocument::setPlainText() puts it, a slice at a
+// time.
+class PlainLoader {
+  public:
+    PlainLoader(QTextDocument& doc, const QByteArray& data)
+        : text_(decodePlainText(data)), cursor_(&doc) {
+        cursor_.beginEditBlock();
+    }
+    bool step(qsizetype budget) {
+        qsizetype end = pos_ + std::min(budget, text_.size() - pos_);
+        // A CR LF line end or a surrogate pair is never cut in two.
+        if (end < text_.size() &&
+            (text_[end - 1].isHighSurrogate() || (text_[end - 1] == u'\r' && text_[end] == u'\n')))
+            ++end;
+        cursor_.insertText(QStringView(text_).sliced(pos_, end - pos_).toString());
+        pos_ = end;
+        if (pos_ < text_.size()) return false;
+        cursor_.endEditBlock();
+        return true;
+    }
+
+  private:
+    QString text_;
+    QTextCursor cursor_;
+    qsizetype pos_ = 0;
+};
+
 }  // namespace
+
+struct DocumentLoader::Impl {
+    QTextDocument& doc;
+    bool undo;
+    std::optional<Reader> rich;
+    std::optional<PlainLoader> plain;
+    bool done = false;
+};
+
+DocumentLoader::DocumentLoader(QTextDocument& doc, const QByteArray& data)
+    : d_(std::make_unique<Impl>(Impl{doc, doc.isUndoRedoEnabled(), {}, {}})) {
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    const qsizetype start = rtfStart(data);
+    if (start >= 0)
+        d_->rich.emplace(doc, data, start);
+    else
+        d_->plain.emplace(doc, data);
+}
+
+DocumentLoader::~DocumentLoader() = default;
+
+bool DocumentLoader::step(qsizetype bytes) {
+    if (d_->done) return true;
+    d_->done = d_->rich ? d_->rich->step(std::max<qsizetype>(bytes, 1))
+                        : d_->plain->step(std::max<qsizetype>(bytes, 1));
+    if (d_->done) d_->doc.setUndoRedoEnabled(d_->undo);
+    return d_->done;
+}
 
 bool looksLikeRtf(const QByteArray& data) {
     return rtfStart(data) >= 0;
 }
 
 bool loadRtf(QTextDocument& doc, const QByteArray& data, QString* error) {
-    const qsizetype start = rtfStart(data);
-    if (start < 0) {
+    if (rtfStart(data) < 0) {
         if (error) *error = QStringLiteral("The data does not begin with {\\rtf.");
         return false;
     }
-    const bool undo = doc.isUndoRedoEnabled();
-    doc.setUndoRedoEnabled(false);
-    doc.clear();
-    Reader(doc, data).run(start);
-    doc.setUndoRedoEnabled(undo);
+    DocumentLoader loader(doc, data);
+    while (!loader.step(data.size())) {
+    }
     return true;
 }
 
 void loadRichOrPlain(QTextDocument& doc, const QByteArray& data) {
-    if (!loadRtf(doc, data)) doc.setPlainText(decodePlainText(data));
+    DocumentLoader loader(doc, data);
+    while (!loader.step(data.size())) {
+    }
 }

@@ -9,6 +9,7 @@
 // or cut-off file shows what could be read.
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class QTextDocument;
 
@@ -25,3 +26,22 @@ bool loadRtf(QTextDocument& doc, const QByteArray& data, QString* error = nullpt
 // RTF when the data opens as RTF, otherwise plain text: valid UTF-8 as
 // UTF-8, anything else as Windows-1252.
 void loadRichOrPlain(QTextDocument& doc, const QByteArray& data);
+
+// The same load a slice at a time, so that a large file never holds the
+// event loop: the document is cleared at once and complete after the step
+// that returns true. Build into a document that no view shows yet: a view
+// lays out a finished document a part at a time, but every inserted part of
+// one it shows at once.
+class DocumentLoader {
+  public:
+    DocumentLoader(QTextDocument& doc, const QByteArray& data);
+    ~DocumentLoader();
+    DocumentLoader(const DocumentLoader&) = delete;
+    DocumentLoader& operator=(const DocumentLoader&) = delete;
+    // Reads about `bytes` more bytes of the data; true once all are read.
+    bool step(qsizetype bytes);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
