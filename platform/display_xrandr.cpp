@@ -3,13 +3,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/default_machine.h"
 #include "platform/mode_choice.h"
 
 // Xlib comes last: its macros (None, Bool, Status) clash with Qt's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -192,6 +196,142 @@ std::vector<std::uint8_t> edidOf(Display* display, RROutput output) {
     return bytes;
 }
 
+// Modes the program made stay on the server after it ends while the screen
+// shows them, so the record of them lives on the server too: a property of
+// the root window, one line per mode, "<mode> <output> <c|a> <name>" (ids in
+// hex; c: created by us, a: an existing mode we only added to the output).
+// Any run, this one or a later or concurrent one, takes a recorded mode away
+// once no CRTC shows it. It is read and written under a server grab only,
+// so that runs do not undo each other's lines.
+constexpr char kMadeProperty[] = "_KELVANE_MADE_MODES";
+// 64 KiB, in the 32-bit units the request counts: far more than the few
+// lines ever recorded at once; a longer property is not ours.
+constexpr long kMadeLimit = 16384;
+
+struct MadeMode {
+    RRMode mode = None;
+    RROutput output = None;
+    bool created = false;
+    std::string name;
+};
+
+// The names cvtMode() gives: "1024x768_85.00". Any other name on the record
+// is not one we made, whatever the line says.
+bool madeName(std::string_view name) {
+    auto digits = [&](std::size_t min, std::size_t max) {
+        std::size_t n = 0;
+        while (n < name.size() && n < max && name[n] >= '0' && name[n] <= '9') ++n;
+        name.remove_prefix(n);
+        return n >= min;
+    };
+    auto skip = [&](char c) {
+        if (name.empty() || name.front() != c) return false;
+        name.remove_prefix(1);
+        return true;
+    };
+    return digits(1, 5) && skip('x') && digits(1, 5) && skip('_') && digits(1, 4) && skip('.') &&
+           digits(2, 2) && name.empty();
+}
+
+std::optional<XID> hexId(std::string_view text) {
+    if (!text.starts_with("0x")) return std::nullopt;
+    text.remove_prefix(2);
+    XID id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id, 16);
+    // Resource ids have 29 bits.
+    if (error != std::errc() || end != text.data() + text.size() || id == 0 || id > 0x1FFFFFFF)
+        return std::nullopt;
+    return id;
+}
+
+// The well-formed lines of the record; anything else in it is skipped.
+std::vector<MadeMode> parseMade(std::string_view text) {
+    std::vector<MadeMode> made;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        std::string_view fields[4];
+        std::size_t n = 0;
+        for (; n < 4 && !line.empty(); ++n) {
+            const std::size_t space = n < 3 ? line.find(' ') : std::string_view::npos;
+            fields[n] = line.substr(0, space);
+            line.remove_prefix(
+                std::min(space == std::string_view::npos ? line.size() : space + 1, line.size()));
+        }
+        const auto mode = hexId(fields[0]);
+        const auto output = hexId(fields[1]);
+        if (n != 4 || !mode || !output || (fields[2] != "c" && fields[2] != "a") ||
+            !madeName(fields[3]))
+            continue;
+        made.push_back({*mode, *output, fields[2] == "c", std::string(fields[3])});
+    }
+    return made;
+}
+
+std::vector<MadeMode> readMade(Display* display) {
+    const Atom name = XInternAtom(display, kMadeProperty, True);
+    if (name == None) return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<MadeMode> made;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, kMadeLimit, False,
+                           XA_STRING, &type, &format, &count, &after, &data) == Success &&
+        type == XA_STRING && format == 8 && after == 0 && data)
+        made = parseMade(std::string_view(reinterpret_cast<const char*>(data), count));
+    if (data) XFree(data);
+    return made;
+}
+
+// An empty record goes altogether.
+void writeMade(Display* display, const std::vector<MadeMode>& made) {
+    const Atom name = XInternAtom(display, kMadeProperty, False);
+    const Window root = DefaultRootWindow(display);
+    if (made.empty()) {
+        XDeleteProperty(display, root, name);
+        return;
+    }
+    std::string text;
+    char ids[48];
+    for (const MadeMode& m : made) {
+        std::snprintf(ids, sizeof ids, "0x%lx 0x%lx %c ", m.mode, m.output, m.created ? 'c' : 'a');
+        text += ids;
+        text += m.name;
+        text += '\n';
+    }
+    XChangeProperty(display, root, name, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+}
+
+std::string_view nameOf(const XRRModeInfo& m) {
+    return {m.name, std::size_t(m.nameLength)};
+}
+
+bool outputLists(Display* display, XRRScreenResources* res, RROutput output, RRMode mode) {
+    OutputInfo info(XRRGetOutputInfo(display, res, output));
+    for (int i = 0; info && i < info->nmode; ++i)
+        if (info->modes[i] == mode) return true;
+    return false;
+}
+
+// Holds the server for a change from start to end: other clients, other runs
+// of the program among them, wait.
+class ServerGrab {
+  public:
+    explicit ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
+    ~ServerGrab() {
+        XUngrabServer(display_);
+        XFlush(display_);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+  private:
+    Display* display_;
+};
+
 }  // namespace
 
 std::optional<ScreenFacts> XRandRDisplay::readFacts(const char* displayName) {
@@ -279,6 +419,9 @@ ApplyResult XRandRDisplay::switchTo(const ModeRequest& request) {
     Display* const dpy = display_;
     const Window root = DefaultRootWindow(dpy);
     ErrorTrap trap(dpy);
+    // From the modes read to the record written: another run must neither
+    // take away a mode we are about to show nor see half a record.
+    ServerGrab grab(dpy);
     Resources res(XRRGetScreenResourcesCurrent(dpy, root));
     if (!res) return ApplyResult::Failed;
     const Target target = findTarget(dpy, res.get(), hasPrimary_);
@@ -311,9 +454,8 @@ ApplyResult XRandRDisplay::switchTo(const ModeRequest& request) {
         return ApplyResult::Unsupported;
 
     RRMode chosen = choice.listed ? RRMode(*choice.listed) : None;
-    bool madeNow = false;  // created or added for this change
     if (choice.generated) {
-        chosen = provideMode(target.output, *choice.generated, &madeNow);
+        chosen = provideMode(target.output, *choice.generated);
         if (chosen == None) return ApplyResult::Failed;
     }
 
@@ -326,7 +468,6 @@ ApplyResult XRandRDisplay::switchTo(const ModeRequest& request) {
 
     // The CRTC must fit the screen at every step: grow the screen before the
     // CRTC, shrink it after.
-    XGrabServer(dpy);
     const unsigned roomWidth = std::max(oldWidth, screenWidth);
     const unsigned roomHeight = std::max(oldHeight, screenHeight);
     if (roomWidth != oldWidth || roomHeight != oldHeight) setScreen(roomWidth, roomHeight);
@@ -340,18 +481,13 @@ ApplyResult XRandRDisplay::switchTo(const ModeRequest& request) {
     } else if (!ok && (roomWidth != oldWidth || roomHeight != oldHeight)) {
         setScreen(oldWidth, oldHeight);  // give back the room we took
     }
-    XUngrabServer(dpy);
-    // Modes we made that the screen no longer shows go again; one made for a
-    // refused change never showed at all.
-    if (ok)
-        tidyModes(target.output, chosen);
-    else if (madeNow)
-        tidyModes(target.output, target.crtc->mode);
+    // Made modes that the screen no longer shows go again, ours and those
+    // earlier runs left; one made for a refused change never showed at all.
+    tidyModes();
     return ok ? ApplyResult::Applied : ApplyResult::Failed;
 }
 
-unsigned long XRandRDisplay::provideMode(unsigned long output, const GeneratedMode& mode,
-                                         bool* madeNow) {
+unsigned long XRandRDisplay::provideMode(unsigned long output, const GeneratedMode& mode) {
     Display* const dpy = display_;
     const Window root = DefaultRootWindow(dpy);
     ErrorTrap trap(dpy);
@@ -359,9 +495,7 @@ unsigned long XRandRDisplay::provideMode(unsigned long output, const GeneratedMo
     if (!res) return None;
     RRMode id = None;
     for (int i = 0; i < res->nmode && id == None; ++i)
-        if (std::string_view(res->modes[i].name, std::size_t(res->modes[i].nameLength)) ==
-            mode.name)
-            id = res->modes[i].id;
+        if (nameOf(res->modes[i]) == mode.name) id = res->modes[i].id;
     bool created = false;
     if (id == None) {
         XRRModeInfo* info = XRRAllocModeInfo(mode.name.c_str(), int(mode.name.size()));
@@ -383,35 +517,63 @@ unsigned long XRandRDisplay::provideMode(unsigned long output, const GeneratedMo
         if (trap.failed() || id == None) return None;
         created = true;
     }
-    OutputInfo info(XRRGetOutputInfo(dpy, res.get(), output));
-    bool onOutput = false;
-    for (int i = 0; info && i < info->nmode; ++i) onOutput = onOutput || info->modes[i] == id;
-    if (!onOutput) {
-        XRRAddOutputMode(dpy, output, id);
-        if (trap.failed()) {
-            if (created) XRRDestroyMode(dpy, id);
-            return None;
-        }
+    const bool onOutput = outputLists(dpy, res.get(), output, id);
+    if (!onOutput) XRRAddOutputMode(dpy, output, id);
+    if (!trap.failed() && (created || !onOutput)) {
+        // A line for the same mode and output, left by an earlier run, is
+        // brought up to date rather than doubled.
+        std::vector<MadeMode> made = readMade(dpy);
+        auto same = std::find_if(made.begin(), made.end(), [&](const MadeMode& m) {
+            return m.mode == id && m.output == output;
+        });
+        if (same != made.end())
+            same->created = same->created || created;
+        else
+            made.push_back({id, output, created, mode.name});
+        writeMade(dpy, made);
     }
-    if (created || !onOutput) {
-        made_.push_back({id, created});
-        *madeNow = true;
+    // A mode no record holds would stay for good: none at all rather.
+    if (trap.failed()) {
+        if (!onOutput) XRRDeleteOutputMode(dpy, output, id);
+        if (created) XRRDestroyMode(dpy, id);
+        return None;
     }
     return id;
 }
 
-void XRandRDisplay::tidyModes(unsigned long output, unsigned long shown) {
-    ErrorTrap trap(display_);
-    std::vector<Made> kept;
-    for (const Made& m : made_) {
-        if (m.id == shown) {
-            kept.push_back(m);
+void XRandRDisplay::tidyModes() {
+    Display* const dpy = display_;
+    const Window root = DefaultRootWindow(dpy);
+    ErrorTrap trap(dpy);
+    std::vector<MadeMode> made = readMade(dpy);
+    Resources res(XRRGetScreenResourcesCurrent(dpy, root));
+    if (!res) return;
+    std::vector<RRMode> shown;
+    for (int i = 0; i < res->ncrtc; ++i)
+        if (CrtcInfo crtc{XRRGetCrtcInfo(dpy, res.get(), res->crtcs[i])}; crtc && crtc->mode)
+            shown.push_back(crtc->mode);
+    // A line holds only while its mode is still there under its name: an id
+    // whose mode someone else took away, or that names another mode, is no
+    // mode of ours.
+    auto ours = [&](XRRScreenResources* now, const MadeMode& m) {
+        const XRRModeInfo* info = findMode(now, m.mode);
+        return info && nameOf(*info) == m.name;
+    };
+    for (const MadeMode& m : made) {
+        if (!ours(res.get(), m) || std::find(shown.begin(), shown.end(), m.mode) != shown.end())
             continue;
-        }
-        XRRDeleteOutputMode(display_, output, m.id);
-        if (m.created) XRRDestroyMode(display_, m.id);
+        if (outputLists(dpy, res.get(), m.output, m.mode))
+            XRRDeleteOutputMode(dpy, m.output, m.mode);
+        if (m.created) XRRDestroyMode(dpy, m.mode);
     }
-    made_ = std::move(kept);
+    // What the server refused stays on the record for a later try.
+    Resources after(XRRGetScreenResourcesCurrent(dpy, root));
+    if (!after) return;
+    std::erase_if(made, [&](const MadeMode& m) {
+        return !ours(after.get(), m) ||
+               (!m.created && !outputLists(dpy, after.get(), m.output, m.mode));
+    });
+    writeMade(dpy, made);
 }
 
 bool XRandRDisplay::screenMayHaveChanged() {

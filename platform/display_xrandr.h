@@ -41,20 +41,18 @@ class XRandRDisplay : public DisplayBackend {
                   double mmPerPixelY);
     ApplyResult switchTo(const ModeRequest& request);
     // The id of a generated mode on the output: found by its name or created,
-    // and added to the output when missing. None when the server refuses.
-    unsigned long provideMode(unsigned long output, const GeneratedMode& mode, bool* madeNow);
-    // Takes every mode we made off the output, and destroys those we
-    // created, but the one the screen shows.
-    void tidyModes(unsigned long output, unsigned long shown);
+    // and added to the output when missing; what it made goes on the record
+    // of made modes on the server. None when the server refuses. Called
+    // with the server grabbed.
+    unsigned long provideMode(unsigned long output, const GeneratedMode& mode);
+    // Takes every recorded mode that no CRTC shows off its output, and
+    // destroys those made from nothing, whichever run of the program made
+    // them. Called with the server grabbed.
+    void tidyModes();
     // True when RandR has told of any change since the last call; takes the
     // notices off the queue.
     bool screenMayHaveChanged();
     DisplayMode readScreenMode();
-
-    struct Made {
-        unsigned long id;
-        bool created;  // else it existed and we only added it to the output
-    };
 
     _XDisplay* display_;
     int bpp_;
@@ -62,7 +60,6 @@ class XRandRDisplay : public DisplayBackend {
     // The screen's millimetres per pixel when we connected, kept across our
     // own resizes so that the reported DPI does not drift.
     double mmPerPixelX_, mmPerPixelY_;
-    std::vector<Made> made_;
     // The mode last read off the server; dropped on any RandR notice and on
     // our own changes.
     std::optional<DisplayMode> seen_;

@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include "platform/cvt_mode.h"
 #include "platform/default_machine.h"
 #include "platform/display_settings.h"
 #include "platform/display_sim.h"
@@ -456,6 +458,375 @@ TEST(XRandRFactory, UsesXRandRWhenQtDrawsThroughX) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// Made modes across runs. Each XRandRDisplay stands for one run of the
+// program; the server itself is read and, as someone else, changed through
+// connections of the test's own and the xrandr tool.
+constexpr char kRecord[] = "_KELVANE_MADE_MODES";
+
+class ServerPeek {
+  public:
+    ServerPeek() : dpy_(XOpenDisplay(Server::get().name.toLocal8Bit().constData())) {}
+    ~ServerPeek() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    ServerPeek(const ServerPeek&) = delete;
+    ServerPeek& operator=(const ServerPeek&) = delete;
+    bool ok() const { return dpy_ != nullptr; }
+
+    // The id of the server's mode of that name, on an output or not.
+    std::optional<RRMode> id(const QString& name) {
+        std::optional<RRMode> found;
+        withResources([&](XRRScreenResources* res) {
+            for (int i = 0; i < res->nmode; ++i)
+                if (QString::fromLatin1(res->modes[i].name, res->modes[i].nameLength) == name)
+                    found = res->modes[i].id;
+        });
+        return found;
+    }
+    // Every mode name the server knows.
+    QStringList all() {
+        QStringList names;
+        withResources([&](XRRScreenResources* res) {
+            for (int i = 0; i < res->nmode; ++i)
+                names << QString::fromLatin1(res->modes[i].name, res->modes[i].nameLength);
+        });
+        return names;
+    }
+    // The first connected output's mode names, in its order.
+    QStringList onOutput() {
+        QStringList names;
+        withOutput([&](XRRScreenResources* res, XRROutputInfo* info) {
+            for (int i = 0; i < info->nmode; ++i) names << nameOf(res, info->modes[i]);
+        });
+        return names;
+    }
+    QString shown() {
+        QString name;
+        withOutput([&](XRRScreenResources* res, XRROutputInfo* info) {
+            if (XRRCrtcInfo* crtc = info->crtc ? XRRGetCrtcInfo(dpy_, res, info->crtc) : nullptr) {
+                name = nameOf(res, crtc->mode);
+                XRRFreeCrtcInfo(crtc);
+            }
+        });
+        return name;
+    }
+    RROutput output() {
+        RROutput output = None;
+        withOutput([&](XRRScreenResources*, XRROutputInfo*) { output = output_; });
+        return output;
+    }
+    void setRecord(Atom type, int format, const void* data, int count) {
+        XChangeProperty(dpy_, DefaultRootWindow(dpy_), XInternAtom(dpy_, kRecord, False), type,
+                        format, PropModeReplace, static_cast<const unsigned char*>(data), count);
+        XSync(dpy_, False);
+    }
+    bool recordHeld() {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), XInternAtom(dpy_, kRecord, False), 0, 0,
+                           False, AnyPropertyType, &type, &format, &count, &after, &data);
+        if (data) XFree(data);
+        return type != None;
+    }
+
+  private:
+    template <class F>
+    void withResources(F f) {
+        if (!dpy_) return;
+        if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy_, DefaultRootWindow(dpy_))) {
+            f(res);
+            XRRFreeScreenResources(res);
+        }
+    }
+    template <class F>
+    void withOutput(F f) {
+        withResources([&](XRRScreenResources* res) {
+            for (int i = 0; i < res->noutput; ++i) {
+                XRROutputInfo* info = XRRGetOutputInfo(dpy_, res, res->outputs[i]);
+                const bool connected = info && info->connection == RR_Connected;
+                if (connected) {
+                    output_ = res->outputs[i];
+                    f(res, info);
+                }
+                if (info) XRRFreeOutputInfo(info);
+                if (connected) return;
+            }
+        });
+    }
+    static QString nameOf(XRRScreenResources* res, RRMode id) {
+        for (int i = 0; i < res->nmode; ++i)
+            if (res->modes[i].id == id)
+                return QString::fromLatin1(res->modes[i].name, res->modes[i].nameLength);
+        return {};
+    }
+    Display* dpy_;
+    RROutput output_ = None;
+};
+
+QString outputName() {
+    const Ran r = run("xrandr", {"-display", Server::get().name});
+    return QRegularExpression(R"(^(\S+) connected)", QRegularExpression::MultilineOption)
+        .match(r.out)
+        .captured(1);
+}
+
+Ran xrandr(QStringList args) {
+    args.prepend(Server::get().name);
+    args.prepend("-display");
+    return run("xrandr", args);
+}
+
+// A mode that someone else made with the xrandr tool, under the name and
+// timings the program would give it; taken away again at the end.
+class OthersMode {
+  public:
+    OthersMode(const GeneratedMode& t, bool onOutput)
+        : name_(QString::fromStdString(t.name)), output_(outputName()) {
+        const Ran made = xrandr(
+            {"--newmode", name_, QString::number(double(t.dotClock) / 1e6, 'f', 6),
+             QString::number(t.width), QString::number(t.hSyncStart), QString::number(t.hSyncEnd),
+             QString::number(t.hTotal), QString::number(t.height), QString::number(t.vSyncStart),
+             QString::number(t.vSyncEnd), QString::number(t.vTotal),
+             t.hSyncPositive ? "+hsync" : "-hsync", t.vSyncPositive ? "+vsync" : "-vsync"});
+        ok_ = made.exitCode == 0;
+        if (ok_ && onOutput) ok_ = xrandr({"--addmode", output_, name_}).exitCode == 0;
+    }
+    ~OthersMode() {
+        xrandr({"--output", output_, "--mode", "1024x768"});
+        xrandr({"--delmode", output_, name_});
+        xrandr({"--rmmode", name_});
+    }
+    OthersMode(const OthersMode&) = delete;
+    OthersMode& operator=(const OthersMode&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    QString name_, output_;
+    bool ok_ = false;
+};
+
+ModeRequest at(DWORD width, DWORD height, double hz = 0) {
+    ModeRequest r;
+    r.width = width;
+    r.height = height;
+    r.depth = 32;
+    r.rate = hz > 0 ? RateChoice::exactly(hz) : RateChoice::driverDefault();
+    return r;
+}
+
+std::unique_ptr<XRandRDisplay> nextRun() {
+    return XRandRDisplay::open(Server::get().name.toLocal8Bit().constData());
+}
+
+// The names the program gives the modes it makes.
+QStringList madeLooking(const QStringList& names) {
+    return names.filter(QRegularExpression(R"(^\d+x\d+_\d+\.\d\d$)"));
+}
+
+const GeneratedMode k800At85 = *cvtMode(800, 600, 85);
+const QString kMade = QString::fromStdString(k800At85.name);
+
+TEST_F(XRandRDisplayTest, AModeAnEarlierRunLeftOnScreenGoesOnceTheScreenLeavesIt) {
+    ServerPeek peek;
+    ASSERT_TRUE(peek.ok());
+    ASSERT_EQ(kMade, "800x600_85.00");
+    // The first run created the mode, or found it idle on the server (made
+    // by someone else) and only put it on the output.
+    for (const bool othersIdle : {false, true}) {
+        SCOPED_TRACE(othersIdle ? "found idle" : "created");
+        std::optional<OthersMode> others;
+        if (othersIdle) {
+            ASSERT_TRUE(others.emplace(k800At85, false).ok());
+        }
+        {
+            auto first = nextRun();
+            ASSERT_EQ(first->apply(at(800, 600, 85)), ApplyResult::Applied);
+        }
+        ASSERT_EQ(peek.shown(), kMade) << "the ended run's mode stays while it shows";
+        auto second = nextRun();
+        // Showing it again keeps it; leaving it takes it away.
+        ASSERT_EQ(second->apply(at(800, 600, 85)), ApplyResult::Applied);
+        EXPECT_EQ(peek.shown(), kMade);
+        ASSERT_EQ(second->apply(at(640, 480)), ApplyResult::Applied);
+        EXPECT_FALSE(peek.onOutput().contains(kMade)) << peek.onOutput().join(' ').toStdString();
+        EXPECT_EQ(peek.id(kMade).has_value(), othersIdle)
+            << "only a mode the program created is destroyed";
+        EXPECT_FALSE(peek.recordHeld());
+    }
+}
+
+TEST_F(XRandRDisplayTest, AModeOfTheSameNameThatSomeoneElseMadeStays) {
+    ServerPeek peek;
+    ASSERT_TRUE(peek.ok());
+    const QString output = outputName();
+    for (const bool afterOurs : {false, true}) {
+        SCOPED_TRACE(afterOurs ? "made after an earlier run's mode of the name went"
+                               : "made before the program ran");
+        std::optional<OthersMode> others;
+        std::optional<RRMode> ours;
+        if (!afterOurs) {
+            ASSERT_TRUE(others.emplace(k800At85, true).ok());
+        } else {
+            // The first run leaves its mode on screen; someone else then
+            // switches away, takes it off, and makes one of the same name.
+            ASSERT_EQ(nextRun()->apply(at(800, 600, 85)), ApplyResult::Applied);
+            ours = peek.id(kMade);
+            ASSERT_TRUE(ours.has_value());
+            ASSERT_EQ(xrandr({"--output", output, "--mode", "1024x768"}).exitCode, 0);
+            ASSERT_EQ(xrandr({"--delmode", output, kMade}).exitCode, 0);
+            ASSERT_EQ(xrandr({"--rmmode", kMade}).exitCode, 0);
+            ASSERT_TRUE(others.emplace(k800At85, true).ok());
+        }
+        const std::optional<RRMode> theirs = peek.id(kMade);
+        ASSERT_TRUE(theirs.has_value());
+        EXPECT_NE(theirs, ours);
+        for (int runs = 0; runs < 2; ++runs) {
+            auto next = nextRun();
+            ASSERT_EQ(next->apply(at(800, 600, 85)), ApplyResult::Applied);
+            EXPECT_EQ(peek.shown(), kMade) << "their mode is the listed rate";
+            ASSERT_EQ(next->apply(at(640, 480)), ApplyResult::Applied);
+            ASSERT_EQ(next->apply(at(1024, 768)), ApplyResult::Applied);
+            EXPECT_EQ(peek.id(kMade), theirs);
+            EXPECT_TRUE(peek.onOutput().contains(kMade));
+        }
+        EXPECT_FALSE(peek.recordHeld());
+    }
+}
+
+// Two runs at once: each may switch to the other's mode, and neither takes
+// away the mode the screen shows.
+TEST_F(XRandRDisplayTest, ConcurrentRunsKeepTheShownModeAndTidyTheRest) {
+    ServerPeek peek;
+    ASSERT_TRUE(peek.ok());
+    auto a = nextRun(), b = nextRun();
+    const QString other = QString::fromStdString(cvtMode(1024, 768, 85)->name);
+    struct Step {
+        XRandRDisplay* run;
+        ModeRequest request;
+        QString shown;
+        QStringList gone;
+    };
+    const Step steps[] = {
+        {a.get(), at(800, 600, 85), kMade, {}},
+        {b.get(), at(800, 600, 85), kMade, {}},  // a's mode, listed now
+        {b.get(), at(1024, 768, 85), other, {kMade}},
+        {a.get(), at(1024, 768, 85), other, {kMade}},  // b's mode, listed now
+        {a.get(), at(800, 600, 85), kMade, {other}},
+        {b.get(), at(640, 480), "640x480", {kMade, other}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE((step.run == a.get() ? "a to " : "b to ") + step.shown.toStdString());
+        ASSERT_EQ(step.run->apply(step.request), ApplyResult::Applied);
+        EXPECT_EQ(peek.shown(), step.shown);
+        for (const QString& name : step.gone) EXPECT_FALSE(peek.id(name)) << name.toStdString();
+    }
+    EXPECT_FALSE(peek.recordHeld());
+}
+
+// Two runs as processes of their own, switching between made modes as fast
+// as they can: every change must hold, and no mode may be left over.
+TEST(XRandRRunChild, SwitchesBetweenMadeModes) {
+    if (!qEnvironmentVariableIsSet("KELVANE_OTHER_RATE"))
+        GTEST_SKIP() << "runs only as a child of RunsSwitchingAtOnceLeaveNoMadeMode";
+    const QByteArray display = qgetenv("DISPLAY");
+    const double otherRate = qEnvironmentVariable("KELVANE_OTHER_RATE").toDouble();
+    auto run = XRandRDisplay::open(display.constData());
+    ASSERT_NE(run, nullptr);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(run->apply(at(800, 600, 85)), ApplyResult::Applied) << "round " << i;
+        ASSERT_EQ(run->apply(at(1024, 768, otherRate)), ApplyResult::Applied) << "round " << i;
+    }
+}
+
+TEST_F(XRandRDisplayTest, RunsSwitchingAtOnceLeaveNoMadeMode) {
+    ServerPeek peek;
+    ASSERT_TRUE(peek.ok());
+    const QStringList before = peek.all();
+    QProcess children[2];
+    const char* rates[2] = {"85", "72"};
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", Server::get().name);
+        env.insert("KELVANE_OTHER_RATE", rates[i]);
+        children[i].setProcessEnvironment(env);
+        children[i].setProcessChannelMode(QProcess::MergedChannels);
+        children[i].start(QCoreApplication::applicationFilePath(),
+                          {"--gtest_filter=XRandRRunChild.SwitchesBetweenMadeModes"});
+    }
+    for (QProcess& child : children) {
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+    // Both ended with a made mode on the output, one of them on screen.
+    ASSERT_EQ(nextRun()->apply(at(1024, 768)), ApplyResult::Applied);
+    EXPECT_EQ(madeLooking(peek.all()).join(' ').toStdString(),
+              madeLooking(before).join(' ').toStdString());
+    EXPECT_EQ(peek.all().join(' ').toStdString(), before.join(' ').toStdString());
+    EXPECT_FALSE(peek.recordHeld());
+}
+
+// The record is on a property anyone may write; what it holds must not make
+// a run touch modes it did not make, nor stop it making its own.
+TEST_F(XRandRDisplayTest, ARecordOfGarbageIsIgnored) {
+    ServerPeek peek;
+    ASSERT_TRUE(peek.ok());
+    const GeneratedMode theirTimings = *cvtMode(640, 480, 99);
+    const QString theirName = QString::fromStdString(theirTimings.name);
+    OthersMode others(theirTimings, true);
+    ASSERT_TRUE(others.ok());
+    const QStringList listedBefore = peek.onOutput();
+    const auto hex = [](unsigned long id) { return "0x" + QByteArray::number(qulonglong(id), 16); };
+    const QByteArray theirs = hex(*peek.id(theirName)), out = hex(peek.output());
+    const QByteArray builtin = hex(*peek.id("1024x768")), builtin75 = hex(*peek.id("800x600_75"));
+    ASSERT_NE(peek.output(), RROutput(None));
+    // A true line for their mode, made far too long to be a record of ours.
+    QByteArray tooLong = theirs + " " + out + " c " + theirName.toLatin1() + "\n";
+    while (tooLong.size() < 70000) tooLong += "# " + QByteArray(60, 'x') + "\n";
+    const long numbers[] = {long(*peek.id(theirName)), long(peek.output()), 1};
+
+    struct Case {
+        const char* what;
+        Atom type;
+        int format;
+        QByteArray bytes;  // for 32-bit formats: the numbers above
+    };
+    const Case cases[] = {
+        {"numbers, not text", XA_INTEGER, 32, {}},
+        {"bytes that are no text", XA_STRING, 8, QByteArray("\0\xff\x13 0x 0x c \n\n\xfe", 15)},
+        {"lines of the wrong form", XA_STRING, 8,
+         theirs + " " + out + " c\n" + theirs + " " + out + " x " + theirName.toLatin1() + "\n" +
+             theirs + " zz c " + theirName.toLatin1() + "\n0x0 " + out + " c " +
+             theirName.toLatin1() + "\n" + theirs + "  " + out + " c " + theirName.toLatin1() +
+             "\n   \n"},
+        {"their mode under another name", XA_STRING, 8,
+         theirs + " " + out + " c 640x480_98.00\n" + theirs + " " + out + " a 800x600_85.00\n"},
+        {"the server's own modes", XA_STRING, 8,
+         builtin + " " + out + " c 1024x768\n" + builtin75 + " " + out + " c 800x600_75\n" +
+             builtin + " " + out + " c 1024x768_60.00\n"},
+        {"a record too long to be ours", XA_STRING, 8, tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.format == 32)
+            peek.setRecord(c.type, 32, numbers, 3);
+        else
+            peek.setRecord(c.type, 8, c.bytes.constData(), int(c.bytes.size()));
+        auto next = nextRun();
+        ASSERT_EQ(next->apply(at(1024, 768)), ApplyResult::Applied);
+        EXPECT_EQ(peek.onOutput().join(' ').toStdString(), listedBefore.join(' ').toStdString());
+        ASSERT_EQ(next->apply(at(800, 600, 85)), ApplyResult::Applied);
+        EXPECT_EQ(peek.shown(), kMade);
+        ASSERT_EQ(next->apply(at(1024, 768)), ApplyResult::Applied);
+        EXPECT_EQ(peek.onOutput().join(' ').toStdString(), listedBefore.join(' ').toStdString());
+        EXPECT_FALSE(peek.id(kMade)) << "the run's own mode went as ever";
+        EXPECT_FALSE(peek.recordHeld());
+    }
 }
 
 TEST(XRandRDisplayOpen, NoServerGivesNoBackend) {
