@@ -16,6 +16,37 @@ const QString kDepths = QStringLiteral("Enabled bitdepths");
 const QString kSwitches = QStringLiteral("Change resolution");
 const QString kOptions = QStringLiteral("Options");
 
+// The options as the file keeps them, in the order they are restored: the
+// depth rule sees the depth boxes set one by one. Defaults are those of
+// SavedOptions.
+struct FlagOption {
+    const QString& section;
+    const char* key;
+    bool SavedOptions::*value;
+    QCheckBox* TKelvane::*box;
+};
+const FlagOption kFlags[] = {
+    {kDepths, "8-bit", &SavedOptions::d8, &TKelvane::d8},
+    {kDepths, "16-bit", &SavedOptions::d16, &TKelvane::d16},
+    {kDepths, "24-bit", &SavedOptions::d24, &TKelvane::d24},
+    {kDepths, "32-bit", &SavedOptions::d32, &TKelvane::d32},
+    {kSwitches, "Instant switch", &SavedOptions::instantSwitch, &TKelvane::Instantswitch},
+    {kSwitches, "Confirm change", &SavedOptions::confirmChange, &TKelvane::ConfirmChange},
+    {kSwitches, "Set as default", &SavedOptions::setDefault, &TKelvane::setdefault},
+};
+
+struct NumberOption {
+    const char* key;  // in [Options]
+    int SavedOptions::*value;
+};
+const NumberOption kNumbers[] = {
+    {"Selected driver", &SavedOptions::driver},
+    {"Selected monitor", &SavedOptions::monitor},
+    {"Selected tab", &SavedOptions::tab},
+};
+
+constexpr int kPages = 4;
+
 // Selects an item from code (no change handler runs); an index that names no
 // item leaves the list with no selection.
 void selectSaved(QComboBox* list, int index) {
@@ -27,18 +58,13 @@ void selectSaved(QComboBox* list, int index) {
 void TForm2::ReadIni() {
     // One read of the file serves every entry, however large the file grows.
     const TMemIniFile ini(svc.iniPath());
+    const SavedOptions defaults;
     SavedOptions o;
-    o.d8 = ini.ReadBool(kDepths, QStringLiteral("8-bit"), true);
-    o.d16 = ini.ReadBool(kDepths, QStringLiteral("16-bit"), true);
-    o.d24 = ini.ReadBool(kDepths, QStringLiteral("24-bit"), false);
-    o.d32 = ini.ReadBool(kDepths, QStringLiteral("32-bit"), true);
-    o.instantSwitch = ini.ReadBool(kSwitches, QStringLiteral("Instant switch"), false);
-    o.confirmChange = ini.ReadBool(kSwitches, QStringLiteral("Confirm change"), true);
-    o.setDefault = ini.ReadBool(kSwitches, QStringLiteral("Set as default"), false);
-    o.driver = ini.ReadInteger(kOptions, QStringLiteral("Selected driver"), 0);
-    o.monitor = ini.ReadInteger(kOptions, QStringLiteral("Selected monitor"), 0);
-    o.tab = ini.ReadInteger(kOptions, QStringLiteral("Selected tab"), 0);
-    if (o.tab < 0 || o.tab > 3) o.tab = 0;
+    for (const FlagOption& f : kFlags)
+        o.*f.value = ini.ReadBool(f.section, QLatin1String(f.key), defaults.*f.value);
+    for (const NumberOption& n : kNumbers)
+        o.*n.value = ini.ReadInteger(kOptions, QLatin1String(n.key), defaults.*n.value);
+    if (o.tab < 0 || o.tab >= kPages) o.tab = 0;
     if (restoreOptions) restoreOptions(o);
 }
 
@@ -47,30 +73,16 @@ void TForm2::WriteIni() {
     // All ten entries reach the file in one replacement, so a failure leaves
     // the file exactly as it was.
     TMemIniFile ini(svc.iniPath());
-    ini.WriteBool(kDepths, QStringLiteral("8-bit"), o.d8);
-    ini.WriteBool(kDepths, QStringLiteral("16-bit"), o.d16);
-    ini.WriteBool(kDepths, QStringLiteral("24-bit"), o.d24);
-    ini.WriteBool(kDepths, QStringLiteral("32-bit"), o.d32);
-    ini.WriteBool(kSwitches, QStringLiteral("Instant switch"), o.instantSwitch);
-    ini.WriteBool(kSwitches, QStringLiteral("Confirm change"), o.confirmChange);
-    ini.WriteBool(kSwitches, QStringLiteral("Set as default"), o.setDefault);
-    ini.WriteInteger(kOptions, QStringLiteral("Selected driver"), o.driver);
-    ini.WriteInteger(kOptions, QStringLiteral("Selected monitor"), o.monitor);
-    ini.WriteInteger(kOptions, QStringLiteral("Selected tab"), o.tab);
+    for (const FlagOption& f : kFlags) ini.WriteBool(f.section, QLatin1String(f.key), o.*f.value);
+    for (const NumberOption& n : kNumbers)
+        ini.WriteInteger(kOptions, QLatin1String(n.key), o.*n.value);
     ini.UpdateFile();
 }
 
 void TKelvane::restoreOptions(const SavedOptions& o) {
     // A box whose state changes runs its click handler, so the depth rule
     // sees every assignment in this order.
-    d8->setChecked(o.d8);
-    d16->setChecked(o.d16);
-    d24->setChecked(o.d24);
-    d32->setChecked(o.d32);
-
-    Instantswitch->setChecked(o.instantSwitch);
-    ConfirmChange->setChecked(o.confirmChange);
-    setdefault->setChecked(o.setDefault);
+    for (const FlagOption& f : kFlags) (this->*f.box)->setChecked(o.*f.value);
 
     // Selecting from code raises no change event: load explicitly, every time.
     selectSaved(drivers, o.driver);
@@ -83,13 +95,7 @@ void TKelvane::restoreOptions(const SavedOptions& o) {
 
 SavedOptions TKelvane::savedOptions() const {
     SavedOptions o;
-    o.d8 = d8->isChecked();
-    o.d16 = d16->isChecked();
-    o.d24 = d24->isChecked();
-    o.d32 = d32->isChecked();
-    o.instantSwitch = Instantswitch->isChecked();
-    o.confirmChange = ConfirmChange->isChecked();
-    o.setDefault = setdefault->isChecked();
+    for (const FlagOption& f : kFlags) o.*f.value = (this->*f.box)->isChecked();
     o.driver = drivers->currentIndex();
     o.monitor = monitors->currentIndex();
     o.tab = PageControl1->activePageIndex();
