@@ -8,7 +8,10 @@
 #include <QDBusConnection>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
+#include "platform/default_machine.h"
+#include "platform/display.h"
 #include "platform/display_gnome.h"
 #include "tests/modes_machine.h"
 #include "tests/wayland/mutter_server.h"
@@ -203,6 +206,48 @@ TEST_F(GnomeModes, UnderGnomeShellOnlyItsOwnQuestionIsAsked) {
     EXPECT_EQ(h.script.texts(), QStringList{"Keep this setting?"});
     shell.unregisterService("org.gnome.Shell");
     QDBusConnection::disconnectFromBus("kelvane-test-shell");
+}
+
+// Run as a child on mutter's Wayland socket, with Qt on Wayland as the
+// program is.
+TEST(GnomeFirstStart, TheNewStoreDescribesTheMonitor) {
+    if (qEnvironmentVariableIsSet("KELVANE_GNOME_CHILD")) {
+        ASSERT_EQ(QGuiApplication::platformName(), "wayland");
+        QTemporaryDir dir;
+        RegStore store(dir.filePath("system.reg"), firstStartMachine);
+        // The backend the program would drive the screen with.
+        EXPECT_NE(dynamic_cast<GnomeDisplay*>(makeDisplay(store).get()), nullptr);
+        TRegistry reg(store);
+        ASSERT_TRUE(reg.OpenKey(kDisplay0 + "\\MODES\\32", false));
+        EXPECT_EQ(reg.GetKeyNames(), (QStringList{"800,600", "1024,768"}));
+        // Mutter gives no EDID: the default monitor stands.
+        ASSERT_TRUE(reg.OpenKey(kMonitor0 + "\\modes\\1280,1024", false));
+        EXPECT_EQ(reg.ReadString("mode1"), "30-70,50-120,+,+");
+        TRegistry config(store, HKEY_CURRENT_CONFIG);
+        ASSERT_TRUE(config.OpenKey("\\Display\\Settings", false));
+        EXPECT_EQ(config.ReadString("Resolution"), "1024,768");
+        EXPECT_EQ(config.ReadString("BitsPerPixel"), "32");
+        return;
+    }
+    Mutter& mutter = Mutter::get();
+    if (!mutter.whyNot.isEmpty()) GTEST_SKIP() << mutter.whyNot.toStdString();
+    ASSERT_TRUE(mutter.apply(muttertest::kStartMode));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELVANE_GNOME_CHILD", "1");
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    env.insert("XDG_RUNTIME_DIR", mutter.session->runtime.path());
+    env.insert("WAYLAND_DISPLAY", mutter.waylandSocket);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", mutter.busAddress());
+    env.remove("DISPLAY");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=GnomeFirstStart.TheNewStoreDescribesTheMonitor"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 }  // namespace

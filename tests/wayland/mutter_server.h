@@ -38,11 +38,10 @@ class Mutter {
             whyNot = "no X server to nest mutter in: " + x.whyNot;
             return;
         }
+        waylandSocket = QString("kelvane-mutter-%1").arg(QCoreApplication::applicationPid());
         session = std::make_unique<sessiontest::SessionCompositor>(
             "mutter",
-            QStringList{"--nested", "--wayland", "--no-x11",
-                        QString("--wayland-display=kelvane-mutter-%1")
-                            .arg(QCoreApplication::applicationPid())},
+            QStringList{"--nested", "--wayland", "--no-x11", "--wayland-display=" + waylandSocket},
             std::map<QString, QString>{{"DISPLAY", x.name},
                                        {"MUTTER_DEBUG_DUMMY_MODE_SPECS", kModeSpecs}},
             [](sessiontest::SessionCompositor& s) {
@@ -106,7 +105,7 @@ class Mutter {
     }
 
     std::unique_ptr<sessiontest::SessionCompositor> session;
-    QString whyNot;
+    QString waylandSocket, whyNot;
 
     static Mutter& get() {
         if (!instance) instance = std::make_unique<Mutter>();
