@@ -222,10 +222,14 @@ struct GnomeDisplay::State {
 std::unique_ptr<GnomeDisplay> GnomeDisplay::open(const QString& busAddress) {
     registerTypes();
     QDBusConnection bus = connect(busAddress);
-    if (!bus.isConnected()) return nullptr;
+    auto none = [&]() -> std::unique_ptr<GnomeDisplay> {
+        if (!busAddress.isEmpty()) QDBusConnection::disconnectFromBus(bus.name());
+        return nullptr;
+    };
+    if (!bus.isConnected()) return none();
     // Asked without starting anything: a bus may offer to start Mutter.
     QDBusConnectionInterface* names = bus.interface();
-    if (!names || !names->isServiceRegistered(kService).value()) return nullptr;
+    if (!names || !names->isServiceRegistered(kService).value()) return none();
     std::unique_ptr<GnomeDisplay> display(new GnomeDisplay(bus));
     if (!display->readState()) return nullptr;
     return display;
@@ -256,6 +260,12 @@ GnomeDisplay::GnomeDisplay(const QDBusConnection& bus)
 GnomeDisplay::~GnomeDisplay() {
     bus_.disconnect(kService, kPath, kInterface, QStringLiteral("MonitorsChanged"), watcher_.get(),
                     SLOT(monitorsChanged()));
+    // A connection of our own goes with us; the session bus is shared.
+    const QString name = bus_.name();
+    if (name != QDBusConnection::sessionBus().name()) {
+        bus_ = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name);
+    }
 }
 
 std::optional<GnomeDisplay::State> GnomeDisplay::readState(QString* error) {
