@@ -183,7 +183,7 @@ TEST_F(GnomeModes, SetAsDefaultIsMuttersPersistentChange) {
     // Plain mutter asks nothing of its own, so the program asks.
     EXPECT_EQ(h.script.texts(), QStringList{"Keep this setting?"});
     EXPECT_EQ(mutter().current(), "800x600@75.000");
-    const QString kept = mutter().monitorsXml();
+    const QString kept = mutter().monitorsXmlOnceWritten();
     EXPECT_TRUE(kept.contains("<width>800</width>") && kept.contains("<rate>75.000</rate>"))
         << kept.toStdString();
     TRegistry config(*store, HKEY_CURRENT_CONFIG);

@@ -122,7 +122,7 @@ TEST_F(GnomeDisplayTest, TheDefaultIsMuttersPersistentChange) {
     EXPECT_TRUE(mutter().monitorsXml().isEmpty()) << "a temporary change was kept";
     ASSERT_EQ(change(1024, 768, CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(mutter().current(), muttertest::kStartMode);
-    const QString kept = mutter().monitorsXml();
+    const QString kept = mutter().monitorsXmlOnceWritten();
     EXPECT_TRUE(kept.contains("<width>1024</width>")) << kept.toStdString();
     EXPECT_TRUE(kept.contains("<rate>60.000</rate>")) << kept.toStdString();
     ASSERT_EQ(defaults.stored.size(), 1u);

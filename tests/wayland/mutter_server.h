@@ -103,6 +103,18 @@ class Mutter {
     QString monitorsXml() const {
         return sessiontest::readText(session->home.filePath(".config/monitors.xml"));
     }
+    // Mutter writes its kept configuration after it answers, by replacing the
+    // file: the text once it is there, else empty after the time-out.
+    QString monitorsXmlOnceWritten(int timeoutMs = 5000) const {
+        QElapsedTimer timer;
+        timer.start();
+        QString text = monitorsXml();
+        while (text.isEmpty() && timer.elapsed() < timeoutMs) {
+            QThread::msleep(20);
+            text = monitorsXml();
+        }
+        return text;
+    }
 
     std::unique_ptr<sessiontest::SessionCompositor> session;
     QString waylandSocket, whyNot;
