@@ -92,7 +92,10 @@ void ModeSwitcher::setResolution(int width, int height, int depth, const SwitchO
         if (stepped) restore(before, 0);
         return;
     }
-    if (!options.confirm || dialogs_.keepNewMode()) return;
+    // Where the compositor asks about a change kept as the default, a second
+    // question would only repeat it.
+    if (!options.confirm || (flags && display_.confirmsDefaultChanges()) || dialogs_.keepNewMode())
+        return;
     report(restore(before, flags));
 }
 

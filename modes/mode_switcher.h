@@ -49,7 +49,8 @@ class ModeSwitcher {
     // Asking for the mode the screen has goes through 640 × 480 first. A
     // failed change is shown and ends the operation, back at the mode before
     // when the interim step was taken; a kept one may be declined, and then
-    // the mode before, at its rate, is asked for once more.
+    // the mode before, at its rate, is asked for once more. Nothing is asked
+    // where the compositor asks itself about a change kept as the default.
     void setResolution(int width, int height, int depth, const SwitchOptions& options);
 
     // Down to 640 × 480, or to 800 × 600 when the screen is 640 wide already

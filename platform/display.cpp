@@ -4,6 +4,8 @@
 #include <QString>
 
 #include "platform/default_machine.h"
+#include "platform/display_gnome.h"
+#include "platform/display_kde.h"
 #include "platform/display_readonly.h"
 #include "platform/display_sim.h"
 #include "platform/display_xrandr.h"
@@ -41,18 +43,28 @@ std::unique_ptr<DisplayBackend> openSessionDisplay() {
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (auto xrandr = XRandRDisplay::open()) return xrandr;
     }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (auto gnome = GnomeDisplay::open()) return gnome;
+        if (auto kde = KdeDisplay::open()) return kde;
+    }
     return nullptr;
 }
 
 std::optional<ScreenFacts> readSessionFacts() {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) return XRandRDisplay::readFacts();
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (auto facts = XRandRDisplay::readFacts()) return facts;
+    }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (auto facts = GnomeDisplay::readFacts()) return facts;
+        if (auto facts = KdeDisplay::readFacts()) return facts;
+    }
     return std::nullopt;
 }
 
 std::unique_ptr<DisplayBackend> makeDisplay(RegStore& store) {
     const Screen kind = screenKind();
     if (kind == Screen::None) return std::make_unique<SimulatedDisplay>(store);
-    if (mayUseXRandR(kind)) {
+    if (mayUseXRandR(kind) || kind == Screen::Wayland) {
         if (auto session = openSessionDisplay()) return session;
     }
     // A real screen we cannot switch: shown as it is, never pretended.
@@ -60,7 +72,8 @@ std::unique_ptr<DisplayBackend> makeDisplay(RegStore& store) {
 }
 
 std::string firstStartMachine() {
-    if (mayUseXRandR(screenKind())) {
+    const Screen kind = screenKind();
+    if (mayUseXRandR(kind) || kind == Screen::Wayland) {
         if (const auto facts = readSessionFacts()) return machineRegistryFor(*facts);
     }
     return defaultMachineRegistry();

@@ -74,4 +74,8 @@ class DisplayBackend {
     virtual ScreenState screen() = 0;
     // Switches to the request's size and depth at the rate it names.
     virtual ApplyResult apply(const ModeRequest& request) = 0;
+    // True where the compositor itself asks whether to keep a change also
+    // kept as the default, and goes back on its own: the program then asks
+    // nothing after such a change.
+    virtual bool confirmsPersistentChanges() { return false; }
 };

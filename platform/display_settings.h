@@ -95,6 +95,10 @@ class DisplaySettings {
     // Answers from the screen as it was when the last context was opened.
     int GetDeviceCaps(HDC dc, int index);
 
+    // The compositor asks on its own whether to keep a change made with
+    // CDS_UPDATEREGISTRY, so the program must not ask as well.
+    bool confirmsDefaultChanges() { return backend_.confirmsPersistentChanges(); }
+
     // Contexts handed out and not yet released.
     int openContexts() const { return open_; }
 

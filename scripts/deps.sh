@@ -9,7 +9,8 @@ packages="build-essential cmake ninja-build pkg-config
   fonts-liberation2 imagemagick
   libxcvt-dev edid-decode shellcheck clang-format file e2fsprogs
   desktop-file-utils appstream
-  wine weston xwayland qt6-wayland"
+  wine weston xwayland qt6-wayland
+  libwayland-dev plasma-wayland-protocols dbus-daemon libglib2.0-bin mutter kwin-wayland"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

@@ -224,6 +224,20 @@ TEST_F(Switcher, AKeptChangeWithTheFlagIsTheStoredDefault) {
     EXPECT_EQ(readStoredDisplayMode(*store)->width, 800u);
 }
 
+TEST_F(Switcher, WhereTheCompositorAsksAboutADefaultTheProgramDoesNot) {
+    start();
+    display->asksItself = true;
+    dialogs.answers = {false};
+    switcher->setResolution(800, 600, 32, {true, true});
+    EXPECT_TRUE(dialogs.seen.empty());
+    EXPECT_EQ(screen(), Mode(800, 600, 32));
+    EXPECT_EQ(readStoredDisplayMode(*store)->width, 800u);
+    // A change that is not kept as the default is still ours to confirm.
+    switcher->setResolution(640, 480, 32, {true, false});
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"keep?"});
+    EXPECT_EQ(screen(), Mode(800, 600, 32));
+}
+
 // The list texts read back by the number rule.
 TEST(PickedTexts, AreReadByTheNumberRule) {
     struct Case {

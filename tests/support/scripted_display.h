@@ -27,6 +27,10 @@ class ScriptedDisplay : public DisplayBackend {
     };
     std::vector<Change> changes;
 
+    // As a compositor that asks itself about changes kept as the default.
+    bool asksItself = false;
+    bool confirmsPersistentChanges() override { return asksItself; }
+
     std::vector<DisplayMode> modes() override { return sim_.modes(); }
 
     ScreenState screen() override {
