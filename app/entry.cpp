@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 #include "app/file_locations.h"
@@ -23,18 +22,7 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString exePath = QCoreApplication::applicationFilePath();
-    const QString exeDir = exePath.left(exePath.lastIndexOf('/') + 1);
-
-    // Compared as the real folder, as the executable's own path is.
-    const bool installedHere =
-        QFileInfo(exeDir + QStringLiteral(KELVANE_MANUAL_FROM_BIN "/Kelvane.rtf")).isFile();
-    const QString installBinDir =
-        installedHere ? exeDir
-                      : QFileInfo(QStringLiteral(KELVANE_INSTALL_BINDIR)).canonicalFilePath();
-    const FileLocations files =
-        chooseFileLocations({exeDir, qEnvironmentVariable("XDG_CONFIG_HOME"),
-                             qEnvironmentVariable("HOME"), installBinDir},
-                            systemFolderProbe());
+    const FileLocations files = programFileLocations(exePath);
     // A failure shows up as the registry's and the options file's own errors.
     if (!files.portable) makePrivateFolder(files.folder);
 
