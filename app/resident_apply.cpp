@@ -98,6 +98,9 @@ void ResidentApply::applyAgain() {
         QCoreApplication::quit();
         return;
     }
+    // Reading the screen also takes the server's notices off the display's
+    // queue, which would otherwise grow for as long as the session lasts.
+    display_.screen();
     const ApplyReport report = applyStoredMode(store_, display_);
     if (report.outcome == ApplyReport::Outcome::Refused)
         std::fprintf(stderr, "kelvane: %s\n", report.reason.toLocal8Bit().constData());
