@@ -103,7 +103,7 @@ int runApply(int argc, char** argv) {
     ResidentApply resident(store, *display);
     // Another copy already stays for this session.
     if (!resident.claim()) return status;
-    resident.start();
+    if (!resident.start()) return status;
     return app.exec();
 }
 

@@ -54,23 +54,27 @@ bool ResidentApply::claim() {
     return false;
 }
 
-void ResidentApply::start() {
+bool ResidentApply::start() {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() ||
-        !bus.connect(QStringLiteral("org.freedesktop.login1"),
-                     QStringLiteral("/org/freedesktop/login1"),
-                     QStringLiteral("org.freedesktop.login1.Manager"),
-                     QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool))))
+    const bool logind =
+        bus.isConnected() &&
+        bus.connect(QStringLiteral("org.freedesktop.login1"),
+                    QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"),
+                    QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    if (!logind)
         std::fputs("kelvane: no logind on the system bus: the mode is not applied after sleep\n",
                    stderr);
 
     outputs_ = OutputWatch::open();
     if (outputs_) {
+        OutputWatch::endQuietlyWithTheServer();
         notifier_ = std::make_unique<QSocketNotifier>(outputs_->socket(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { outputNews(); });
         // Anything already read into the connection's queue.
         QTimer::singleShot(0, this, [this] { outputNews(); });
     }
+    return logind || outputs_;
 }
 
 void ResidentApply::prepareForSleep(bool starting) {

@@ -20,8 +20,9 @@ class ResidentApply : public QObject {
 
     // Takes this session's place; false when another copy holds it.
     bool claim();
-    // Listens to logind on the system bus and to the X server's outputs.
-    void start();
+    // Listens to logind on the system bus and to the X server's outputs;
+    // false when neither can be heard.
+    bool start();
 
     // The time the desktop gets to settle after a resume or a returning
     // output before the mode is applied again.

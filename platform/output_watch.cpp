@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 // Xlib comes last: its macros clash with other names.
 #include <X11/Xlib.h>
@@ -22,6 +23,10 @@ std::unique_ptr<OutputWatch> OutputWatch::open() {
     auto watch = std::unique_ptr<OutputWatch>(new OutputWatch(display));
     watch->lit_ = watch->litOutputs();
     return watch;
+}
+
+void OutputWatch::endQuietlyWithTheServer() {
+    XSetIOErrorHandler([](Display*) -> int { std::_Exit(0); });
 }
 
 OutputWatch::OutputWatch(_XDisplay* display) : display_(display) {}

@@ -11,6 +11,10 @@ class OutputWatch {
   public:
     // Null when $DISPLAY names no server with RandR 1.2 or newer.
     static std::unique_ptr<OutputWatch> open();
+    // Xlib ends the process when any of its connections breaks. For a
+    // program that lives as long as the X session that is the right end,
+    // but a quiet one, with status 0, from now on.
+    static void endQuietlyWithTheServer();
     ~OutputWatch();
     OutputWatch(const OutputWatch&) = delete;
     OutputWatch& operator=(const OutputWatch&) = delete;

@@ -216,4 +216,44 @@ TEST_F(Resident, EndsAtTheNextResumeOnceTheFlagIsOff) {
     EXPECT_EQ(shown().width, 800);
 }
 
+// The session ends with its X server: a server of its own for this one.
+TEST_F(Resident, EndsWithTheXSession) {
+    QTemporaryDir logs;
+    const Ran server = xorgtest::run(
+        xorgtest::kScript,
+        {"--owner", QString::number(QCoreApplication::applicationPid()), "auto", logs.path()});
+    const QStringList parts = server.out.split(u' ', Qt::SkipEmptyParts);
+    if (server.exitCode != 0 || parts.size() != 2)
+        GTEST_SKIP() << "a second Xorg could not start: " << server.err.toStdString();
+    const QString display = ":" + parts[1].trimmed();
+    struct Stop {
+        QString pid;
+        ~Stop() { xorgtest::run(xorgtest::kScript, {"--stop", pid}); }
+    } stopServer{parts[0]};
+
+    Machine m;
+    m.resumereset = "1";
+    writeRegistry(machine(m));
+    QProcessEnvironment env = environment();
+    env.insert("DISPLAY", display);
+    started.push_back(std::make_unique<QProcess>());
+    QProcess& p = *started.back();
+    p.setProcessEnvironment(env);
+    p.start(exe(), {"--apply"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool applied = waitUntil(
+        [&] {
+            return xorgtest::run("xrandr", {"-display", display, "--current"})
+                .out.contains(QRegularExpression(R"(1024x768\S*\s+8[45]\.\d+\*)"));
+        },
+        10000);
+    ASSERT_TRUE(applied) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running);
+
+    xorgtest::run(xorgtest::kScript, {"--stop", stopServer.pid});
+    ASSERT_TRUE(p.waitForFinished(10000)) << "still running after its X server ended";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 }  // namespace
