@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
@@ -25,17 +24,7 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString exePath = QCoreApplication::applicationFilePath();
-    const QString exeDir = exePath.left(exePath.lastIndexOf('/') + 1);
-
-    // Compared as the real folder, as the executable's own path is.
-    const bool installedHere =
-        QFileInfo(exeDir + QStringLiteral(KELVANE_MANUAL_FROM_BIN "/Kelvane.rtf")).isFile();
-    const QString installBinDir =
-        installedHere ? exeDir
-                      : QFileInfo(QStringLiteral(KELVANE_INSTALL_BINDIR)).canonicalFilePath();
-    FileLocations files = chooseFileLocations({exeDir, qEnvironmentVariable("XDG_CONFIG_HOME"),
-                                               qEnvironmentVariable("HOME"), installBinDir},
-                                              systemFolderProbe());
+    FileLocations files = programFileLocations(exePath);
     if (files.saving && !files.portable && !makePrivateFolder(files.folder)) files.saving = false;
     // With no folder to keep them in, the files live in a private scratch
     // folder for this run only, so that every page still works.

@@ -38,6 +38,19 @@ FileLocations chooseFileLocations(const LocationInputs& in, const FolderProbe& p
     return {withSlash(QDir::cleanPath(base)) + QStringLiteral("kelvane/"), false};
 }
 
+FileLocations programFileLocations(const QString& exePath) {
+    const QString exeDir = exePath.left(exePath.lastIndexOf('/') + 1);
+    // Compared as the real folder, as the executable's own path is.
+    const bool installedHere =
+        QFileInfo(exeDir + QStringLiteral(KELVANE_MANUAL_FROM_BIN "/Kelvane.rtf")).isFile();
+    const QString installBinDir =
+        installedHere ? exeDir
+                      : QFileInfo(QStringLiteral(KELVANE_INSTALL_BINDIR)).canonicalFilePath();
+    return chooseFileLocations({exeDir, qEnvironmentVariable("XDG_CONFIG_HOME"),
+                                qEnvironmentVariable("HOME"), installBinDir},
+                               systemFolderProbe());
+}
+
 FolderProbe systemFolderProbe() {
     return {[](const QString& path) {
                 struct stat st {};

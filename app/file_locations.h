@@ -36,6 +36,10 @@ struct FolderProbe {
 // absolute. With no usable home either, no folder at all: `saving` is false.
 FileLocations chooseFileLocations(const LocationInputs& in, const FolderProbe& probe);
 
+// The locations the program at `exePath` (its real path) uses: the rule
+// above with this process's environment and the real file system.
+FileLocations programFileLocations(const QString& exePath);
+
 // The probe over the real file system.
 FolderProbe systemFolderProbe();
 

@@ -14,7 +14,9 @@ namespace {
 class WindowModeDialogs : public ModeDialogs {
   public:
     WindowModeDialogs(Services& svc, QWidget* parent) : svc_(svc), parent_(parent) {}
-    bool keepNewMode() override { return svc_.dialogs.confirmYesNo(parent_, "Keep this setting?"); }
+    bool keepNewMode() override {
+        return svc_.dialogs.confirmYesNo(parent_, "Keep this setting?", svc_.dialogs.trialWait);
+    }
     void showResult(LONG code) override { ShowChangeResult(svc_, parent_, code); }
 
   private:

@@ -13,6 +13,7 @@ class ModeDialogs {
   public:
     virtual ~ModeDialogs() = default;
     // "Keep this setting?" while the new mode is on the screen; true keeps it.
+    // Unanswered for a while, it answers false by itself.
     virtual bool keepNewMode() = 0;
     // A code other than DISP_CHANGE_SUCCESSFUL, in words.
     virtual void showResult(LONG code) = 0;

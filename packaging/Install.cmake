@@ -46,6 +46,20 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")
 ")
 
+# At login the stored default mode is put on the screen: an XDG autostart
+# entry, which systemd's autostart generator also turns into a user unit. It
+# goes where GNUInstallDirs puts the configuration of that prefix, /etc for
+# /usr, decided at install time as the prefix is.
+install(CODE "
+  if(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
+    set(kelvane_xdg \"/etc/xdg\")
+  else()
+    set(kelvane_xdg \"\${CMAKE_INSTALL_PREFIX}/etc/xdg\")
+  endif()
+  file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/kelvane-apply.desktop\"
+       DESTINATION \"\${kelvane_xdg}/autostart\")
+")
+
 # cpack -G DEB
 set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -71,24 +71,21 @@ std::string hexValue(const std::vector<std::uint8_t>& bytes) {
 }
 
 struct Monitor {
-    std::string desc = "Plug and Play Monitor 17\"";
-    std::string maxResolution = "1280,1024";
-    std::string dpms = "1";
+    EdidMonitor entry{"Plug and Play Monitor 17\"", "1280,1024", "1", "30-70,50-120,+,+"};
     std::string edid = kEdid;
-    std::string mode1 = "30-70,50-120,+,+";
 };
 
-// The monitor an EDID describes, when it has range limits.
-std::optional<Monitor> monitorFrom(const std::vector<std::uint8_t>& bytes) {
+}  // namespace
+
+std::optional<EdidMonitor> monitorEntryFromEdid(const std::vector<std::uint8_t>& bytes) {
     const auto edid = parseEdid(bytes.data(), bytes.size());
     if (!edid || !edid->ranges) return std::nullopt;
-    Monitor m;
+    EdidMonitor m = Monitor{}.entry;
     if (!edid->name.empty()) m.desc = edid->name;
     if (edid->preferred)
         m.maxResolution =
             std::to_string(edid->preferred->width) + "," + std::to_string(edid->preferred->height);
     m.dpms = edid->standby || edid->suspend || edid->activeOff ? "1" : "0";
-    m.edid = hexValue(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 128));
     const EdidRanges& r = *edid->ranges;
     // Polarities are stated only for separate sync; positive otherwise.
     const bool separate = edid->preferred && edid->preferred->separateSync;
@@ -97,6 +94,15 @@ std::optional<Monitor> monitorFrom(const std::vector<std::uint8_t>& bytes) {
     m.mode1 = std::to_string(r.hMin) + "-" + std::to_string(r.hMax) + "," + std::to_string(r.vMin) +
               "-" + std::to_string(r.vMax) + "," + h + "," + v;
     return m;
+}
+
+namespace {
+
+// The monitor an EDID describes, when it has range limits.
+std::optional<Monitor> monitorFrom(const std::vector<std::uint8_t>& bytes) {
+    auto entry = monitorEntryFromEdid(bytes);
+    if (!entry) return std::nullopt;
+    return Monitor{*entry, hexValue(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 128))};
 }
 
 std::string machine(const ScreenFacts* facts) {
@@ -171,14 +177,15 @@ std::string machine(const ScreenFacts* facts) {
     if (facts)
         if (auto fromEdid = monitorFrom(facts->edid)) mon = *fromEdid;
     section(out, monitor,
-            {{"DriverDesc", quoted(mon.desc)},
-             {"MaxResolution", quoted(mon.maxResolution)},
-             {"DPMS", quoted(mon.dpms)},
+            {{"DriverDesc", quoted(mon.entry.desc)},
+             {"MaxResolution", quoted(mon.entry.maxResolution)},
+             {"DPMS", quoted(mon.entry.dpms)},
              {"ProviderName", "\"Generic\""},
              {"InfPath", "\"MONITOR.INF\""},
              {"EDID", mon.edid}});
     section(out, monitor + "\\MODES", {});
-    section(out, monitor + "\\MODES\\" + mon.maxResolution, {{"Mode1", quoted(mon.mode1)}});
+    section(out, monitor + "\\MODES\\" + mon.entry.maxResolution,
+            {{"Mode1", quoted(mon.entry.mode1)}});
     std::string current = "1024,768", bpp = "16";
     if (facts) {
         current = std::to_string(facts->width) + "," + std::to_string(facts->height);

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "platform/default_machine.h"
 #include "platform/registry.h"
 #include "platform/registry_paths.h"
 
@@ -62,6 +63,62 @@ std::optional<MonitorRanges> storedMonitorRanges(RegStore& store) {
     } catch (const ERegistryException&) {
         return std::nullopt;
     }
+}
+
+QString driverDefaultValue(RegStore& store, const QString& name) {
+    try {
+        TRegistry reg(store);
+        const QString driver = firstKey(reg, regpath::kDisplayClass);
+        if (driver.isEmpty() || !reg.OpenKey(driver + regpath::kDriverDefault, false)) return {};
+        return reg.ReadString(name);
+    } catch (const ERegistryException&) {
+        return {};
+    }
+}
+
+bool refreshMonitorEntry(RegStore& store, const EdidMonitor& entry) {
+    const QString desc = QString::fromStdString(entry.desc);
+    const QString maxRes = QString::fromStdString(entry.maxResolution);
+    const QString dpms = QString::fromStdString(entry.dpms);
+    const QString mode1 = QString::fromStdString(entry.mode1);
+    // The monitor key that says so already, else empty.
+    auto matching = [&](TRegistry& reg) {
+        const QString monitor = firstKey(reg, regpath::kMonitorClass);
+        if (monitor.isEmpty() || reg.ReadString("DriverDesc") != desc ||
+            reg.ReadString("MaxResolution") != maxRes || reg.ReadString("DPMS") != dpms)
+            return false;
+        const QString modes = monitor + regpath::kMonitorModes;
+        if (!reg.OpenKey(modes, false)) return false;
+        const QStringList names = reg.GetKeyNames();
+        return names.size() == 1 && names.first().compare(maxRes, Qt::CaseInsensitive) == 0 &&
+               reg.OpenKey(modes + '\\' + names.first(), false) && reg.ReadString("Mode1") == mode1;
+    };
+    {
+        // Looked at first without the write lock: a store the user made
+        // read-only is fine as long as it needs no change.
+        TRegistry reg(store);
+        if (matching(reg)) return false;
+    }
+    bool wrote = false;
+    // Read again and written under one lock, so that a page saving
+    // meanwhile is not half overwritten.
+    store.transaction([&] {
+        TRegistry reg(store);
+        if (matching(reg)) return;
+        QString monitor = firstKey(reg, regpath::kMonitorClass);
+        if (monitor.isEmpty())
+            monitor = QLatin1String(regpath::kMonitorClass) + regpath::kEntryPrefix + '0';
+        reg.OpenKey(monitor, true);
+        reg.WriteString("DriverDesc", desc);
+        reg.WriteString("MaxResolution", maxRes);
+        reg.WriteString("DPMS", dpms);
+        // The page shows the first mode key: the EDID's must be the only one.
+        reg.DeleteKey(monitor + regpath::kMonitorModes);
+        reg.OpenKey(monitor + regpath::kMonitorModes + '\\' + maxRes, true);
+        reg.WriteString("Mode1", mode1);
+        wrote = true;
+    });
+    return wrote;
 }
 
 std::optional<std::uint32_t> parseDisplayNumber(const QString& text) {

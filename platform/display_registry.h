@@ -11,6 +11,7 @@
 #include "platform/refresh_estimate.h"
 
 class RegStore;
+struct EdidMonitor;
 
 // "\System\CurrentControlSet\Services\Class\display\000d" of the lowest d
 // present; empty when there is none.
@@ -22,6 +23,15 @@ QString driverRefreshRate(RegStore& store, std::uint32_t depth, std::uint32_t wi
 // The ranges of the lowest-numbered monitor's first mode subkey ("mode1");
 // nothing when there is no such entry or it does not parse.
 std::optional<MonitorRanges> storedMonitorRanges(RegStore& store);
+
+// A text value of the lowest driver's default key ("ddc", "resumereset");
+// empty when the key or the value is missing or the value is no text.
+QString driverDefaultValue(RegStore& store, const QString& name);
+// Makes the lowest-numbered monitor entry (Monitor\0000 when there is none)
+// say what `entry` says: its description, maximum resolution, power flag, and
+// one mode key named for the maximum resolution. Writes nothing when it says
+// so already; true when it wrote. ERegistryException when the store refuses.
+bool refreshMonitorEntry(RegStore& store, const EdidMonitor& entry);
 
 // Empty when the key or a value is missing, or a value does not read as a
 // positive number ("W,H" / "D").

@@ -8,7 +8,7 @@ packages="build-essential cmake ninja-build pkg-config
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool
   fonts-liberation2 imagemagick
   libxcvt-dev edid-decode shellcheck clang-format file e2fsprogs
-  desktop-file-utils appstream
+  desktop-file-utils appstream systemd dbus python3-dbusmock
   wine weston xwayland qt6-wayland
   libwayland-dev plasma-wayland-protocols dbus-daemon libglib2.0-bin mutter kwin-wayland"
 missing=""

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the Debian package and checks it as a user gets it: installs it with
-# apt-get, validates the installed menu entry and metainfo, starts the program
-# as the menu would (the entry's Exec line, in its Path folder) on a private
-# X server, closes it with Alt+F4, and removes the package again.
+# apt-get, validates the installed menu entry, autostart entry and metainfo,
+# has systemd's autostart generator make a user unit of the autostart entry,
+# starts the program as the menu would (the entry's Exec line, in its Path
+# folder) on a private X server, closes it with Alt+F4, runs the autostart
+# entry's command there, and removes the package again.
 #
 #   package-check.sh [BUILDDIR]    (default ./build; built first)
 #
@@ -69,6 +71,24 @@ metainfo=$(installed_file '/share/metainfo/[^/]+\.metainfo\.xml$')
 desktop-file-validate "$entry" || fail "$entry does not validate"
 appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log" >&2; fail "$metainfo does not validate"; }
+autostart=$(installed_file '^/etc/xdg/autostart/[^/]+\.desktop$')
+desktop-file-validate "$autostart" || fail "$autostart does not validate"
+autostart_exec=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$autostart" | head -n 1)
+[ "$autostart_exec" = "kelvane --apply" ] || fail "$autostart runs '$autostart_exec', not 'kelvane --apply'"
+! grep -q '^X-GNOME-Autostart-Phase=' "$autostart" || fail "$autostart has a GNOME phase key"
+generator=/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator
+if [ -x "$generator" ]; then
+    mkdir "$work/units" "$work/xdg-home"
+    XDG_CONFIG_HOME=$work/xdg-home XDG_CONFIG_DIRS=/etc/xdg \
+        timeout 30 "$generator" "$work/units" "$work/units" "$work/units" ||
+        fail "$generator failed"
+    unit=$work/units/app-$(basename "$autostart" .desktop | sed 's/-/\\x2d/g')@autostart.service
+    [ -f "$unit" ] || fail "the autostart generator made no unit of $autostart (looked for $unit)"
+    grep -q "^ExecStart=.*/kelvane --apply\$" "$unit" || fail "$unit does not run kelvane --apply"
+    echo "The autostart entry validates; the generator made $(basename "$unit")"
+else
+    echo "package-check: $generator missing, the autostart unit is not checked" >&2
+fi
 
 # A key of the entry's [Desktop Entry] group.
 entry_key() {
@@ -125,6 +145,17 @@ for f in system.reg Kelvane.ini; do
     [ -f "$work/home/.config/kelvane/$f" ] || fail "the program closed without writing ~/.config/kelvane/$f"
 done
 echo "Closed; its files are in ~/.config/kelvane"
+# The login command on the same server: the first-start store holds the mode
+# the screen shows, so it is applied and nothing is written.
+reg_before=$(cksum <"$work/home/.config/kelvane/system.reg")
+set -f
+# shellcheck disable=SC2086 # the Exec line is a command line
+(unset XDG_CONFIG_HOME QT_QPA_PLATFORM; HOME=$work/home timeout 30 $autostart_exec) ||
+    fail "'$autostart_exec' failed on the private X server"
+set +f
+[ "$(cksum <"$work/home/.config/kelvane/system.reg")" = "$reg_before" ] ||
+    fail "'$autostart_exec' changed system.reg"
+echo "'$autostart_exec' applied the stored mode"
 
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y kelvane >"$work/apt.log" 2>&1 ||
     { tail -n 20 "$work/apt.log" >&2; fail "apt-get remove kelvane failed"; }

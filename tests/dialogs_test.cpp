@@ -76,6 +76,49 @@ TEST(MessageBoxKeys, ReturnIsYesAndEscapeIsNo) {
     }
 }
 
+// The timed question: shown as the plain one, closed with No when nobody
+// answers in time; an answer in time stands, and nothing of the wait is left
+// behind it.
+TEST(TimedConfirmation, UnansweredItAnswersNoByItself) {
+    Dialogs dialogs;
+    QStringList shown;
+    dialogs.runner = [&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        EXPECT_NE(box, nullptr);
+        if (box) {
+            shown << box->windowTitle() << box->text();
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+        }
+        return d.exec();
+    };
+    EXPECT_FALSE(
+        dialogs.confirmYesNo(nullptr, "Keep this setting?", std::chrono::milliseconds(200)));
+    EXPECT_EQ(shown, (QStringList{"Confirm", "Keep this setting?"}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(TimedConfirmation, AnAnswerInTimeStands) {
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Return, true}, {Qt::Key_Escape, false}}) {
+        Dialogs dialogs;
+        dialogs.runner = [key = key](QDialog& d) {
+            QMetaObject::invokeMethod(
+                &d, [&d, key] { QTest::keyClick(&d, key); }, Qt::QueuedConnection);
+            return d.exec();
+        };
+        EXPECT_EQ(
+            dialogs.confirmYesNo(nullptr, "Keep this setting?", std::chrono::milliseconds(300)),
+            expected)
+            << key;
+        // The wait's end finds no box to close.
+        QTest::qWait(500);
+    }
+}
+
+TEST(TimedConfirmation, TheTrialWaitsFifteenSecondsUnlessATestShortensIt) {
+    EXPECT_EQ(Dialogs().trialWait, std::chrono::seconds(15));
+}
+
 TEST(InputDialog, EditHasTheFocusAndEscapeCancels) {
     Dialogs dialogs;
     bool focused = false;

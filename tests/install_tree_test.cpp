@@ -131,6 +131,55 @@ TEST_F(InstallTree, MetainfoValidatesAndNamesTheMenuEntry) {
     EXPECT_TRUE(QFile::exists(path("share/applications/" + launchable.captured(1))));
 }
 
+TEST_F(InstallTree, AutostartEntryValidatesAndNamesTheLoginCommand) {
+    const QString entry = onlyFile("etc/xdg/autostart", "*.desktop");
+    ASSERT_FALSE(entry.isEmpty());
+    const Outcome valid = run("desktop-file-validate", {entry});
+    EXPECT_EQ(valid.status, 0) << valid.output.toStdString();
+    EXPECT_TRUE(valid.output.trimmed().isEmpty()) << valid.output.toStdString();
+    const QMap<QString, QString> keys = entryKeys(entry);
+    EXPECT_EQ(keys.value("Type"), "Application");
+    EXPECT_EQ(keys.value("Exec"), "kelvane --apply");
+    // A phase key keeps systemd's generator from making a unit of it.
+    for (const QString& key : keys.keys())
+        EXPECT_FALSE(key.startsWith("X-GNOME-Autostart")) << key.toStdString();
+}
+
+// systemd's generator, run as the user manager would, into a folder of our
+// own: it makes a unit only of an entry whose program it finds on PATH.
+TEST_F(InstallTree, AutostartGeneratorMakesAUserUnitOfTheEntry) {
+    const QString generator = "/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator";
+    if (!QFileInfo(generator).isExecutable())
+        GTEST_SKIP() << generator.toStdString() << " is missing (package systemd)";
+    QTemporaryDir out, home;
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert("PATH", path("bin") + ":/usr/bin:/bin");
+    env.insert("XDG_CONFIG_DIRS", path("etc/xdg"));
+    env.insert("XDG_CONFIG_HOME", home.path());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(generator, {out.path(), out.path(), out.path()});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+
+    const QString name = QFileInfo(onlyFile("etc/xdg/autostart", "*.desktop")).completeBaseName();
+    const QString unitName = "app-" + QString(name).replace("-", "\\x2d") + "@autostart.service";
+    QFile unit(out.filePath(unitName));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly))
+        << "no " << unitName.toStdString() << " in "
+        << QDir(out.path())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+               .join(' ')
+               .toStdString();
+    const QString text = QString::fromUtf8(unit.readAll());
+    EXPECT_TRUE(text.contains("\nExecStart=:" + path("bin/kelvane") + " --apply\n"))
+        << text.toStdString();
+    // Stopped with the graphical session.
+    EXPECT_TRUE(text.contains("\nPartOf=graphical-session.target\n")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out.filePath("xdg-desktop-autostart.target.wants/" + unitName)));
+}
+
 TEST_F(InstallTree, IconPicturesAreWhatTheProgramDraws) {
     for (int size : kIconSizes) {
         SCOPED_TRACE(size);

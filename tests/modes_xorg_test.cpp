@@ -192,6 +192,23 @@ TEST_F(XorgModes, NoRevertsTheServerToTheOldMode) {
     EXPECT_EQ(serverScreen(), "1024 x 768");
 }
 
+// Nobody answers on a screen the monitor cannot show: the question answers
+// No by itself (the wait shortened here) and the server goes back.
+TEST_F(XorgModes, AnUnansweredQuestionBringsTheOldModeBack) {
+    h.dialogs.trialWait = std::chrono::milliseconds(300);
+    QStringList asked;
+    QString whileAsked;
+    h.dialogs.runner = [&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) asked << box->text();
+        whileAsked = serverScreen();
+        return d.exec();
+    };
+    f().SetResolution(800, 600, bpp);
+    EXPECT_EQ(asked, QStringList{"Keep this setting?"});
+    EXPECT_EQ(whileAsked, "800 x 600");
+    EXPECT_EQ(serverScreen(), "1024 x 768");
+}
+
 TEST_F(XorgModes, YesKeepsThePickedModeAndTheMonitorPageShowsIt) {
     k().ResolutionBox->setCurrentIndex(items(k().ResolutionBox).indexOf(res(800, 600)));
     h.script.answer(QMessageBox::Yes);

@@ -16,12 +16,16 @@ namespace {
 int showBox(Dialogs& self, std::function<int(QDialog&)>& runner, QWidget* parent,
             QMessageBox::Icon icon, const QString& caption, const QString& text,
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def,
-            QMessageBox::StandardButton escape) {
+            QMessageBox::StandardButton escape,
+            std::chrono::milliseconds answerEscapeAfter = std::chrono::milliseconds::zero()) {
     (void)self;
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setDefaultButton(def);
     box.setEscapeButton(escape);
     box.setWindowModality(Qt::ApplicationModal);
+    // Owned by the box, so it goes with a box answered in time.
+    if (answerEscapeAfter > std::chrono::milliseconds::zero())
+        QTimer::singleShot(answerEscapeAfter, &box, [&box, escape] { box.done(escape); });
     return runner(box);
 }
 
@@ -47,6 +51,12 @@ bool Dialogs::confirmYesNo(QWidget* parent, const QString& text) {
     return showBox(*this, runner, parent, QMessageBox::Question, "Confirm", text,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
                    QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool Dialogs::confirmYesNo(QWidget* parent, const QString& text, std::chrono::milliseconds wait) {
+    return showBox(*this, runner, parent, QMessageBox::Question, "Confirm", text,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No,
+                   wait) == QMessageBox::Yes;
 }
 
 bool Dialogs::input(QWidget* parent, const QString& caption, const QString& prompt, QString& text) {
