@@ -74,4 +74,9 @@ class DisplayBackend {
     virtual ScreenState screen() = 0;
     // Switches to the request's size and depth at the rate it names.
     virtual ApplyResult apply(const ModeRequest& request) = 0;
+    // The output to work on, by the name Qt gives the screen of the program's
+    // window (RandR's output name under X, the wl_output name on Wayland).
+    // Empty, or a name the backend does not find lit: the backend's own
+    // choice. Backends with one screen only ignore it.
+    virtual void useOutput(const QString& name) { (void)name; }
 };

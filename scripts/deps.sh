@@ -9,7 +9,8 @@ packages="build-essential cmake ninja-build pkg-config
   fonts-liberation2 imagemagick
   libxcvt-dev edid-decode shellcheck clang-format file
   desktop-file-utils appstream
-  wine weston xwayland qt6-wayland"
+  wine weston xwayland qt6-wayland
+  libwayland-dev wayland-protocols librust-wayland-protocols-dev sway wlr-randr"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
