@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -76,7 +77,9 @@ HeadModeChoice chooseHeadMode(const std::vector<HeadMode>& modes, const ModeRequ
     // The rate asked for, as the made mode's name keeps it ("800x600_85.00"):
     // the compositor makes its own timings from it.
     const std::string& name = choice.generated->name;
-    const double hz = std::stod(name.substr(name.find('_') + 1));
+    const std::size_t rate = name.find('_');
+    const double hz = rate == std::string::npos ? choice.generated->refresh()
+                                                : std::strtod(name.c_str() + rate + 1, nullptr);
     return {ApplyResult::Applied, {}, std::int32_t(std::lround(hz * 1000))};
 }
 
@@ -106,8 +109,8 @@ struct Head {
 };
 
 // A wl_output global: its name matches a head's, and its current mode is
-// there also when the head reports none.
-// Its xdg-output tells where it lies: a head in a custom mode does not.
+// there also when the head reports none; its xdg-output tells where it lies,
+// which such a head does not either.
 struct Output {
     wl_output* proxy = nullptr;
     zxdg_output_v1* xdg = nullptr;
@@ -212,8 +215,12 @@ struct WlrootsDisplay::State {
     }
 
     // Lit: enabled with a mode, or shown through its wl_output (a head in a
-    // custom mode, which sway 1.7 reports as disabled).
-    bool lit(Head& h) { return (h.enabled && h.current) || outputNamed(h.name); }
+    // custom mode, which sway 1.7 reports as disabled). Where no wl_output
+    // tells its name, a head we set and the compositor took.
+    bool lit(Head& h) {
+        return (h.enabled && h.current) || outputNamed(h.name) ||
+               (outputs.empty() && set.contains(h.name));
+    }
 
     Head* target() {
         if (!wanted.empty())
@@ -647,8 +654,20 @@ ApplyResult WlrootsDisplay::apply(const ModeRequest& request) {
         return outcome;
     };
 
+    // The head, and the listed mode it is to take, as the compositor still
+    // offers them after the test.
+    auto stillOffered = [&] {
+        if (!s.manager) return false;
+        for (const auto& other : s.heads) {
+            if (other->proxy != head) continue;
+            if (!mode) return true;
+            for (const auto& m : other->modes)
+                if (m->proxy == mode) return true;
+        }
+        return false;
+    };
     Outcome outcome = send(false);
-    if (outcome == Outcome::Succeeded) outcome = send(true);
+    if (outcome == Outcome::Succeeded) outcome = stillOffered() ? send(true) : Outcome::Failed;
     if (outcome == Outcome::Succeeded) s.set[name] = wanted;
     // The heads as they are now: after a failure too, as the compositor may
     // have changed some of what it was asked.

@@ -1,10 +1,13 @@
 // What the wlroots backend sends for a head: one of its listed modes, or a
 // custom mode in mHz, guarded by the monitor's ranges. sway's headless
-// outputs list no modes, so the listed cases are shown here on a made-up
-// head; the custom ones also run against sway (modes_sway_test).
+// outputs list no modes and never fail a configuration, so listed modes and
+// failures are shown here, on a compositor of our own; custom modes also run
+// against sway (modes_sway_test).
 #include "platform/display_wlroots.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/wayland/fake_output_manager.h"
 
 namespace {
 
@@ -89,6 +92,123 @@ TEST_P(HeadModes, SendsTheModeTheRateNames) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HeadModes, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+using fakewl::Answer;
+using fakewl::FakeOutputManager;
+
+// Two heads side by side: the first lists two rates at 1024 x 768 and one at
+// 800 x 600, and shows the preferred one.
+std::vector<fakewl::FakeHead> twoHeads() {
+    return {{"FAKE-1", {{1024, 768, 60004, true}, {1024, 768, 75029}, {800, 600, 60317}}, 0, 0, 0},
+            {"FAKE-2", {{1280, 1024, 60020, true}}, 0, 1024, 0}};
+}
+
+ModeRequest at(std::uint32_t width, std::uint32_t height, const char* rate,
+               const char* ranges = nullptr) {
+    ModeRequest r;
+    r.width = width;
+    r.height = height;
+    r.depth = 32;
+    r.rate = RateChoice::fromText(rate);
+    if (ranges) r.ranges = parseMonitorRanges(ranges);
+    return r;
+}
+
+class WlrootsFake : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fake.ok());
+        display = WlrootsDisplay::open(fake.socket().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+    std::string shown() {
+        const ScreenState s = display->screen();
+        return std::to_string(s.mode.width) + "x" + std::to_string(s.mode.height) + "@" +
+               std::to_string(s.mode.rate);
+    }
+    FakeOutputManager fake{twoHeads()};
+    std::unique_ptr<WlrootsDisplay> display;
+};
+
+TEST_F(WlrootsFake, ListsTheHeadsModesAndShowsItsCurrentOne) {
+    const std::vector<DisplayMode> modes = display->modes();
+    ASSERT_EQ(modes.size(), 3u);
+    EXPECT_EQ(modes[0], (DisplayMode{1024, 768, 32, 60}));
+    EXPECT_EQ(modes[1], (DisplayMode{1024, 768, 32, 75}));
+    EXPECT_EQ(modes[2], (DisplayMode{800, 600, 32, 60}));
+    EXPECT_EQ(shown(), "1024x768@60");
+    EXPECT_EQ(display->outputName(), "FAKE-1");
+}
+
+TEST_F(WlrootsFake, AListedRateIsTestedThenAppliedForThatHeadAlone) {
+    EXPECT_EQ(display->apply(at(1024, 768, "75")), ApplyResult::Applied);
+    const auto sent = fake.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].applied);
+    EXPECT_TRUE(sent[1].applied);
+    for (const auto& config : sent) {
+        ASSERT_EQ(config.heads.size(), 1u) << "the other head must not be sent";
+        EXPECT_EQ(config.heads[0].name, "FAKE-1");
+        EXPECT_TRUE(config.heads[0].enabled);
+        EXPECT_EQ(config.heads[0].mode, std::optional<std::size_t>(1));
+        EXPECT_EQ(config.heads[0].customMHz, -1);
+        EXPECT_TRUE(config.heads[0].positioned);
+        EXPECT_EQ(config.heads[0].x, 0);
+    }
+    EXPECT_EQ(fake.heads()[0].current, std::optional<std::size_t>(1));
+    EXPECT_EQ(shown(), "1024x768@75");
+}
+
+TEST_F(WlrootsFake, TheOutputNamedIsTheOneChangedWhereItLies) {
+    display->useOutput("FAKE-2");
+    EXPECT_EQ(shown(), "1280x1024@60");
+    EXPECT_EQ(display->apply(at(1280, 1024, "0")), ApplyResult::Applied);
+    const auto sent = fake.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent[1].heads.size(), 1u);
+    EXPECT_EQ(sent[1].heads[0].name, "FAKE-2");
+    EXPECT_EQ(sent[1].heads[0].mode, std::optional<std::size_t>(0));
+    EXPECT_EQ(sent[1].heads[0].x, 1024);
+}
+
+TEST_F(WlrootsFake, AnUnlistedRateIsACustomModeInMilliHertz) {
+    EXPECT_EQ(display->apply(at(1024, 768, "70", "30-70,50-120,+,+")), ApplyResult::Applied);
+    const auto sent = fake.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].heads[0].mode, std::nullopt);
+    EXPECT_EQ(sent[1].heads[0].customWidth, 1024);
+    EXPECT_EQ(sent[1].heads[0].customHeight, 768);
+    EXPECT_EQ(sent[1].heads[0].customMHz, 70000);
+}
+
+TEST_F(WlrootsFake, ARateOutsideTheRangesSendsNothing) {
+    EXPECT_EQ(display->apply(at(1024, 768, "100", "30-70,50-120,+,+")), ApplyResult::Unsupported);
+    EXPECT_EQ(display->apply(at(1024, 768, "75", nullptr)), ApplyResult::Applied);
+    EXPECT_EQ(fake.sent().size(), 2u) << "only the second change reaches the compositor";
+}
+
+TEST_F(WlrootsFake, AFailedTestIsNeverApplied) {
+    fake.answer(Answer::Failed, Answer::Succeeded);
+    EXPECT_EQ(display->apply(at(1024, 768, "75")), ApplyResult::Failed);
+    const auto sent = fake.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].applied);
+    EXPECT_EQ(shown(), "1024x768@60");
+}
+
+// A compositor that failed half way: what it shows now is read back.
+TEST_F(WlrootsFake, AfterAFailedApplyTheScreenIsReadAgain) {
+    fake.answer(Answer::Succeeded, Answer::Failed, 2);
+    EXPECT_EQ(display->apply(at(1024, 768, "75")), ApplyResult::Failed);
+    EXPECT_EQ(shown(), "800x600@60");
+}
+
+TEST_F(WlrootsFake, ACancelledApplyFailsAndNothingChanges) {
+    fake.answer(Answer::Succeeded, Answer::Cancelled);
+    EXPECT_EQ(display->apply(at(1024, 768, "75")), ApplyResult::Failed);
+    EXPECT_EQ(fake.sent().size(), 2u);
+    EXPECT_EQ(shown(), "1024x768@60");
+}
 
 TEST(WlrootsDisplay, NoCompositorGivesNoBackend) {
     EXPECT_EQ(WlrootsDisplay::open("/nonexistent/wayland-9"), nullptr);
