@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <optional>
 
 #include "app/file_locations.h"
@@ -15,6 +17,22 @@
 #include "platform/shell.h"
 #include "ui/artwork.h"
 #include "ui/dialogs.h"
+
+namespace {
+
+// The display works on the output the main window is on, and moves with it:
+// with several screens the user means the one they look at.
+void followWindowScreen(QWidget& window, DisplayBackend& display) {
+    QWindow* handle = window.windowHandle();
+    if (!handle) return;
+    auto follow = [&display](QScreen* screen) {
+        if (screen) display.useOutput(screen->name());
+    };
+    follow(handle->screen());
+    QObject::connect(handle, &QWindow::screenChanged, &window, follow);
+}
+
+}  // namespace
 
 int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>& atLoop) {
     QApplication app(argc, argv);
@@ -52,6 +70,7 @@ int runKelvane(int& argc, char** argv, const std::function<void(QApplication&)>&
     if (!registry.loadError().isEmpty()) dialogs.error(nullptr, registry.loadError());
 
     std::unique_ptr<Program> program = startProgram(svc);
+    followWindowScreen(*program->Kelvane, *display);
     QObject::connect(program->Kelvane.get(), &TKelvane::programEnds, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     if (atLoop) QTimer::singleShot(0, &app, [&app, atLoop] { atLoop(app); });

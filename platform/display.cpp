@@ -8,6 +8,7 @@
 #include "platform/display_kde.h"
 #include "platform/display_readonly.h"
 #include "platform/display_sim.h"
+#include "platform/display_wlroots.h"
 #include "platform/display_xrandr.h"
 #include "platform/registry.h"
 #include "platform/registry_paths.h"
@@ -29,23 +30,43 @@ Screen screenKind() {
     return Screen::Other;
 }
 
-// Under X the program's own server; on Wayland the X display the session
-// offers through XWayland, if any. Elsewhere a set DISPLAY belongs to
-// someone else.
-bool mayUseXRandR(Screen kind) {
-    return kind == Screen::X11 ||
-           (kind == Screen::Wayland && !qEnvironmentVariableIsEmpty("DISPLAY"));
+// A real screen whose session we may ask: the program's X server or Wayland
+// compositor. On other platforms (eglfs, VNC) a set DISPLAY or
+// WAYLAND_DISPLAY belongs to someone else.
+bool mayAskSession(Screen kind) {
+    return kind == Screen::X11 || kind == Screen::Wayland;
+}
+
+// The Wayland compositors' own interfaces, in the order they are tried: the
+// first that the session's compositor offers drives the screen.
+struct WaylandBackend {
+    std::unique_ptr<DisplayBackend> (*open)();
+    std::optional<ScreenFacts> (*facts)();
+};
+const WaylandBackend kWaylandBackends[] = {
+    {[]() -> std::unique_ptr<DisplayBackend> { return WlrootsDisplay::open(); },
+     [] { return WlrootsDisplay::readFacts(); }},
+    {[]() -> std::unique_ptr<DisplayBackend> { return GnomeDisplay::open(); },
+     [] { return GnomeDisplay::readFacts(); }},
+    {[]() -> std::unique_ptr<DisplayBackend> { return KdeDisplay::open(); },
+     [] { return KdeDisplay::readFacts(); }},
+};
+
+bool inWaylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 }  // namespace
 
+// An X server counts only when its outputs are not XWayland's: XWayland
+// takes no mode changes, and the compositor under it may.
 std::unique_ptr<DisplayBackend> openSessionDisplay() {
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (auto xrandr = XRandRDisplay::open()) return xrandr;
     }
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        if (auto gnome = GnomeDisplay::open()) return gnome;
-        if (auto kde = KdeDisplay::open()) return kde;
+    if (inWaylandSession()) {
+        for (const WaylandBackend& backend : kWaylandBackends)
+            if (auto display = backend.open()) return display;
     }
     return nullptr;
 }
@@ -54,9 +75,9 @@ std::optional<ScreenFacts> readSessionFacts() {
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (auto facts = XRandRDisplay::readFacts()) return facts;
     }
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        if (auto facts = GnomeDisplay::readFacts()) return facts;
-        if (auto facts = KdeDisplay::readFacts()) return facts;
+    if (inWaylandSession()) {
+        for (const WaylandBackend& backend : kWaylandBackends)
+            if (auto facts = backend.facts()) return facts;
     }
     return std::nullopt;
 }
@@ -64,7 +85,7 @@ std::optional<ScreenFacts> readSessionFacts() {
 std::unique_ptr<DisplayBackend> makeDisplay(RegStore& store) {
     const Screen kind = screenKind();
     if (kind == Screen::None) return std::make_unique<SimulatedDisplay>(store);
-    if (mayUseXRandR(kind) || kind == Screen::Wayland) {
+    if (mayAskSession(kind)) {
         if (auto session = openSessionDisplay()) return session;
     }
     // A real screen we cannot switch: shown as it is, never pretended.
@@ -72,8 +93,7 @@ std::unique_ptr<DisplayBackend> makeDisplay(RegStore& store) {
 }
 
 std::string firstStartMachine() {
-    const Screen kind = screenKind();
-    if (mayUseXRandR(kind) || kind == Screen::Wayland) {
+    if (mayAskSession(screenKind())) {
         if (const auto facts = readSessionFacts()) return machineRegistryFor(*facts);
     }
     return defaultMachineRegistry();

@@ -78,4 +78,9 @@ class DisplayBackend {
     // kept as the default, and goes back on its own: the program then asks
     // nothing after such a change.
     virtual bool confirmsPersistentChanges() { return false; }
+    // The output to work on, by the name Qt gives the screen of the program's
+    // window (RandR's output name under X, the wl_output name on Wayland).
+    // Empty, or a name the backend does not find lit: the backend's own
+    // choice. Backends with one screen only ignore it.
+    virtual void useOutput(const QString& name) { (void)name; }
 };

@@ -68,8 +68,9 @@ class ErrorTrap {
     int (*previous_)(Display*, XErrorEvent*);
 };
 
-// The output whose modes we list and switch: the primary one when it is
-// connected and drives a CRTC, else the first connected output that does.
+// The output whose modes we list and switch: the one named `wanted` when it is
+// connected and drives a CRTC, else the primary one when it does, else the
+// first connected output that does.
 struct Target {
     RROutput output = None;
     OutputInfo info;
@@ -77,7 +78,8 @@ struct Target {
 };
 
 // RandR 1.2 servers know no primary output.
-Target findTarget(Display* display, XRRScreenResources* res, bool hasPrimary) {
+Target findTarget(Display* display, XRRScreenResources* res, bool hasPrimary,
+                  const std::string& wanted = {}) {
     auto usable = [&](RROutput output) {
         Target t;
         t.info.reset(XRRGetOutputInfo(display, res, output));
@@ -87,6 +89,14 @@ Target findTarget(Display* display, XRRScreenResources* res, bool hasPrimary) {
         t.output = output;
         return t;
     };
+    if (!wanted.empty()) {
+        for (int i = 0; i < res->noutput; ++i) {
+            Target t = usable(res->outputs[i]);
+            if (t.output != None &&
+                std::string_view(t.info->name, std::size_t(t.info->nameLen)) == wanted)
+                return t;
+        }
+    }
     const RROutput primary =
         hasPrimary ? XRRGetOutputPrimary(display, DefaultRootWindow(display)) : None;
     if (primary != None) {
@@ -138,6 +148,18 @@ bool isXWaylandOutput(const Target& target) {
         .starts_with("XWAYLAND");
 }
 
+// XWayland names its outputs XWAYLAND0, XWAYLAND1, ...
+bool servedByXWayland(Display* display) {
+    Resources res(XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
+    for (int i = 0; res && i < res->noutput; ++i) {
+        OutputInfo info(XRRGetOutputInfo(display, res.get(), res->outputs[i]));
+        if (info &&
+            std::string_view(info->name, std::size_t(info->nameLen)).starts_with("XWAYLAND"))
+            return true;
+    }
+    return false;
+}
+
 bool sideways(Rotation rotation) {
     return rotation & (RR_Rotate_90 | RR_Rotate_270);
 }
@@ -162,6 +184,10 @@ Display* openRandR(const char* displayName, bool* hasPrimary) {
         return nullptr;
     }
     *hasPrimary = major > 1 || minor >= 3;
+    if (servedByXWayland(display)) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
     return display;
 }
 
@@ -398,13 +424,20 @@ std::vector<DisplayMode> XRandRDisplay::modes() {
     ErrorTrap trap(display_);
     Resources res(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
     if (!res) return modes;
-    const Target target = findTarget(display_, res.get(), hasPrimary_);
+    const Target target = findTarget(display_, res.get(), hasPrimary_, wanted_);
     if (target.output == None || trap.failed()) return modes;
     for (int i = 0; i < target.info->nmode; ++i) {
         if (const XRRModeInfo* m = findMode(res.get(), target.info->modes[i]))
             modes.push_back({m->width, m->height, DWORD(bpp_), refreshOf(*m)});
     }
     return modes;
+}
+
+void XRandRDisplay::useOutput(const QString& name) {
+    const std::string wanted = name.toStdString();
+    if (wanted == wanted_) return;
+    wanted_ = wanted;
+    seen_.reset();
 }
 
 ApplyResult XRandRDisplay::apply(const ModeRequest& request) {
@@ -424,7 +457,7 @@ ApplyResult XRandRDisplay::switchTo(const ModeRequest& request) {
     ServerGrab grab(dpy);
     Resources res(XRRGetScreenResourcesCurrent(dpy, root));
     if (!res) return ApplyResult::Failed;
-    const Target target = findTarget(dpy, res.get(), hasPrimary_);
+    const Target target = findTarget(dpy, res.get(), hasPrimary_, wanted_);
     if (trap.failed() || target.output == None) return ApplyResult::Failed;
 
     const ModeChoice choice =
@@ -618,7 +651,7 @@ DisplayMode XRandRDisplay::readScreenMode() {
         ErrorTrap trap(display_);
         Resources res(XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_)));
         if (res) {
-            const Target target = findTarget(display_, res.get(), hasPrimary_);
+            const Target target = findTarget(display_, res.get(), hasPrimary_, wanted_);
             // The mode's own size, as listed, also on a turned screen.
             const XRRModeInfo* mode =
                 target.output != None ? findMode(res.get(), target.crtc->mode) : nullptr;

@@ -1,8 +1,10 @@
 #pragma once
 // The screen of the X server that the program runs on, through RandR 1.2:
-// the primary output's modes, switched for real.
+// the modes of the output the program's window is on (else the primary, else
+// the first lit one), switched for real.
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/cvt_mode.h"
@@ -15,7 +17,8 @@ struct ScreenFacts;
 class XRandRDisplay : public DisplayBackend {
   public:
     // Connects to `displayName` (null: $DISPLAY) with a connection of its
-    // own. Null when no server answers or its RandR is older than 1.2.
+    // own. Null when no server answers, its RandR is older than 1.2, or its
+    // outputs are XWayland's.
     static std::unique_ptr<XRandRDisplay> open(const char* displayName = nullptr);
     // The sizes, current mode and EDID of the output we would drive, over a
     // connection of its own. Nothing when open() would give no backend or no
@@ -33,6 +36,7 @@ class XRandRDisplay : public DisplayBackend {
     std::vector<DisplayMode> modes() override;
     ScreenState screen() override;
     ApplyResult apply(const ModeRequest& request) override;
+    void useOutput(const QString& name) override;
 
     int bitsPerPixel() const { return bpp_; }
 
@@ -63,4 +67,5 @@ class XRandRDisplay : public DisplayBackend {
     // The mode last read off the server; dropped on any RandR notice and on
     // our own changes.
     std::optional<DisplayMode> seen_;
+    std::string wanted_;  // the output's name; empty: primary, else first lit
 };

@@ -10,7 +10,8 @@ packages="build-essential cmake ninja-build pkg-config
   libxcvt-dev edid-decode shellcheck clang-format file e2fsprogs
   desktop-file-utils appstream systemd dbus python3-dbusmock
   wine weston xwayland qt6-wayland
-  libwayland-dev plasma-wayland-protocols dbus-daemon libglib2.0-bin mutter kwin-wayland"
+  libwayland-dev wayland-protocols librust-wayland-protocols-dev sway wlr-randr
+  plasma-wayland-protocols dbus-daemon libglib2.0-bin mutter kwin-wayland"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

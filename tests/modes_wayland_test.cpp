@@ -1,7 +1,8 @@
-// The program on a Wayland session, on weston's headless backend: with
-// XWayland it lists XWayland's modes and a change fails without touching the
-// screen or system.reg; without XWayland it shows the real screen and refuses
-// every change. Each case runs this program again as a client of weston.
+// The program on a Wayland session whose compositor offers no way to switch
+// modes (weston's headless backend): with XWayland, whose modes it does not
+// take, and without, it shows the real screen and a change fails without
+// touching the screen or system.reg. Each case runs this program again as a
+// client of weston.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -107,23 +108,20 @@ QString rateMachine(int bpp) {
     return body;
 }
 
-TEST(WaylandChild, XWaylandListsItsModesAndRefusesChanges) {
+TEST(WaylandChild, XWaylandIsPassedOverAndChangesRefused) {
     if (!isChild()) GTEST_SKIP() << "runs as a client of weston only";
     const XView before = askX();
     ASSERT_FALSE(before.sizes.isEmpty());
+    // The X server answers, but it is XWayland's: not a display to switch.
+    ASSERT_EQ(XRandRDisplay::open(), nullptr);
     Child c(rateMachine(32));
-    ASSERT_NE(dynamic_cast<XRandRDisplay*>(c.display.get()), nullptr)
+    ASSERT_NE(dynamic_cast<ReadOnlyDisplay*>(c.display.get()), nullptr)
         << QGuiApplication::platformName().toStdString();
-    const int bpp = dynamic_cast<XRandRDisplay*>(c.display.get())->bitsPerPixel();
-    ASSERT_EQ(bpp, 32) << "the machine's rates are for 32 bpp";
-
-    EXPECT_EQ(items(c.k().ResolutionBox).size(), before.sizes.size());
-    for (const QString& size : before.sizes)
-        EXPECT_TRUE(items(c.k().ResolutionBox).contains(size)) << size.toStdString();
+    EXPECT_EQ(items(c.k().ResolutionBox).size(), 1);
     const QByteArray stored = c.h.readFile("system.reg");
 
     c.k().setdefault->setChecked(true);
-    c.f().SetResolution(800, 600, bpp);
+    c.f().SetResolution(800, 600, 32);
     EXPECT_EQ(c.h.script.texts(), QStringList{kFailed});
     const XView after = askX();
     EXPECT_EQ(after.current, before.current);
@@ -159,14 +157,14 @@ TEST(WaylandSession, XWaylandThroughQtOnWayland) {
     if (isChild()) GTEST_SKIP() << "the parent's case";
     Weston weston(true);
     if (!weston.ok()) GTEST_SKIP() << weston.whyNot.toStdString();
-    runChild(weston, "wayland", "XWaylandListsItsModesAndRefusesChanges");
+    runChild(weston, "wayland", "XWaylandIsPassedOverAndChangesRefused");
 }
 
 TEST(WaylandSession, XWaylandThroughQtOnX) {
     if (isChild()) GTEST_SKIP() << "the parent's case";
     Weston weston(true);
     if (!weston.ok()) GTEST_SKIP() << weston.whyNot.toStdString();
-    runChild(weston, "xcb", "XWaylandListsItsModesAndRefusesChanges");
+    runChild(weston, "xcb", "XWaylandIsPassedOverAndChangesRefused");
 }
 
 TEST(WaylandSession, WithoutXWayland) {

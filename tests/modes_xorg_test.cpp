@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "platform/display_xrandr.h"
 #include "tests/modes_machine.h"
@@ -429,6 +430,57 @@ TEST_F(XorgModes, AMadeModeIsReusedByName) {
     int named = 0;
     for (const OutputMode& m : outputModes()) named += m.name == "800x600_85.00";
     EXPECT_EQ(named, 1);
+}
+
+// A second output right of the first, as a laptop's external monitor: the
+// output the window is on is the one listed and switched, the other stays.
+TEST_F(XorgModes, TheOutputTheWindowIsOnIsTheOneSwitched) {
+    const QString x = Server::get().name;
+    auto xrandr = [&](const QStringList& args) {
+        const Ran r = run("xrandr", QStringList{"-display", x} + args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    };
+    // Back to one output whatever happens, for the tests that follow.
+    struct SecondOff {
+        std::function<void(const QStringList&)> xrandr;
+        ~SecondOff() {
+            xrandr({"--output", "DUMMY1", "--off"});
+            xrandr({"--delmode", "DUMMY1", "800x600"});
+            xrandr({"--delmode", "DUMMY1", "640x480"});
+            xrandr({"--output", "DUMMY0", "--mode", "1024x768"});
+        }
+    } secondOff{xrandr};
+    xrandr({"--addmode", "DUMMY1", "800x600"});
+    xrandr({"--addmode", "DUMMY1", "640x480"});
+    xrandr({"--output", "DUMMY1", "--mode", "800x600", "--right-of", "DUMMY0"});
+    // The dummy driver tells that an output with modes is connected once it
+    // is asked afresh.
+    xrandr({});
+    auto placed = [&](const QString& output) {
+        const Ran r = run("xrandr", {"-display", x, "--current"});
+        const auto m = QRegularExpression("^" + output + R"( connected (?:primary )?(\S+))",
+                                          QRegularExpression::MultilineOption)
+                           .match(r.out);
+        return m.hasMatch() ? m.captured(1).toStdString() : "off";
+    };
+    ASSERT_EQ(placed("DUMMY1"), "800x600+1024+0");
+
+    // Without a word from the window: the primary output, as before.
+    EXPECT_EQ(svc->display.GetSystemMetrics(SM_CXSCREEN), 1024);
+    display->useOutput("DUMMY1");
+    EXPECT_EQ(svc->display.GetSystemMetrics(SM_CXSCREEN), 800);
+
+    k().ConfirmChange->setChecked(false);
+    f().SetResolution(640, 480, bpp);
+    EXPECT_TRUE(h.script.texts().isEmpty()) << h.script.texts().join(" | ").toStdString();
+    EXPECT_EQ(placed("DUMMY1"), "640x480+1024+0");
+    EXPECT_EQ(placed("DUMMY0"), "1024x768+0+0");
+
+    // A name the server does not have: the primary output again.
+    display->useOutput("HDMI-9");
+    f().SetResolution(800, 600, bpp);
+    EXPECT_EQ(placed("DUMMY0"), "800x600+0+0");
+    EXPECT_EQ(placed("DUMMY1"), "640x480+1024+0");
 }
 
 TEST_F(XorgModes, SafeModeFallsBackWhenTheRangesRefuse640x480) {

@@ -9,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "tests/e2e/xsession.h"
+#include "tests/wayland/sway_server.h"
 
 namespace {
 
@@ -214,6 +215,55 @@ TEST_F(EndToEnd, SaveARateForTheCurrentSizeAndTheScreenTakesIt) {
     const auto [name, hz] = serverMode(*x);
     EXPECT_NEAR(hz, 85, 1.0) << name.toStdString();
     EXPECT_EQ(name, "1024x768_85.00");
+}
+
+// The program under XWayland inside sway, as a sway user runs it: XWayland
+// takes no mode changes, so the switch goes to sway itself.
+TEST(SwayEndToEnd, SaveARateForTheCurrentSizeAndSwayTakesIt) {
+    if (QStandardPaths::findExecutable("Xwayland").isEmpty())
+        GTEST_SKIP() << "Xwayland is not installed";
+    // Floating: sway would tile the program's fixed-size window. XWayland
+    // lets in its own user only; the test and the program may run as another.
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    swaytest::Sway sway(QString("xwayland force\n"
+                                "output HEADLESS-1 mode --custom 1024x768@60Hz\n"
+                                "for_window [title=\".*\"] floating enable\n"
+                                "exec sh -c 'xhost +si:localuser:%1 && "
+                                "echo \"$DISPLAY\" > \"$HOME/display\"'\n")
+                            .arg(QString::fromLocal8Bit(me->pw_name)));
+    if (!sway.ok()) GTEST_SKIP() << sway.whyNot.toStdString();
+    QString display;
+    waitUntil([&] {
+        QFile f(sway.home.filePath("display"));
+        display = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed() : "";
+        return !display.isEmpty();
+    });
+    ASSERT_FALSE(display.isEmpty()) << sway.readLog().toStdString();
+    XServer x(display, sway.clientEnvironment());
+    ASSERT_EQ(eventually([&] { return x.screenSize(); }, QSize(1024, 768)), QSize(1024, 768));
+
+    Program p(x, QString(), QString(), kManual);
+    ASSERT_TRUE(p.waitForWindow()) << p.output().toStdString();
+    // First start asked sway: 1024 x 768 is listed at the driver default.
+    EXPECT_EQ(regValue(p.folder(), kDisplay0 + "\\MODES\\32\\1024,768", "RefreshRate"), "0");
+
+    p.click(kDrivers);
+    p.key("Return");
+    // Row 11 is 1024 x 768; "85 Hz" is the seventh choice.
+    p.click(rowCombo(11));
+    p.key("Home Down Down Down Down Down Down Return");
+    p.click(kImage4Save);
+    ASSERT_EQ(eventually(rate(p.folder(), "32\\1024,768"), QString("85")), "85");
+
+    p.click(kImage5Set);
+    ASSERT_FALSE(p.waitForDialog("Confirm").isEmpty()) << p.output().toStdString();
+    ASSERT_TRUE(p.answerDialog("Confirm", "Return"));
+    EXPECT_FALSE(p.dialogOpen("Error"));
+    const swaytest::SwayOutput now = sway.output("HEADLESS-1");
+    EXPECT_TRUE(now.active);
+    EXPECT_EQ(QSize(now.width, now.height), QSize(1024, 768));
+    EXPECT_EQ(now.refreshMHz, 85000);
 }
 
 }  // namespace

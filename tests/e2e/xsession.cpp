@@ -47,15 +47,23 @@ XServer::XServer() {
     display_ = ":" + words[1].trimmed();
 }
 
+XServer::XServer(const QString& display, const QProcessEnvironment& session)
+    : display_(display), session_(session) {}
+
+QProcessEnvironment XServer::environment() const {
+    QProcessEnvironment env =
+        session_.isEmpty() ? QProcessEnvironment::systemEnvironment() : session_;
+    env.insert("DISPLAY", display_);
+    return env;
+}
+
 XServer::~XServer() {
     if (pid_ > 0) QProcess::execute("/bin/sh", {kScript, "--stop", QString::number(pid_)});
 }
 
 QString XServer::run(const QString& program, const QStringList& args, int* exitCode) const {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(environment());
     p.start(program, args);
     p.waitForFinished(30000);
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -84,9 +92,9 @@ Program::Program(XServer& x, const QString& systemReg, const QString& ini, const
     write("system.reg", systemReg);
     write("Kelvane.ini", ini);
     write("Kelvane.rtf", manual);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.display());
-    env.remove("QT_QPA_PLATFORM");
+    QProcessEnvironment env = x.environment();
+    // Qt on X, also where a Wayland session offers its own platform.
+    env.insert("QT_QPA_PLATFORM", "xcb");
     process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(dir_.path());
     process_.setProcessChannelMode(QProcess::MergedChannels);

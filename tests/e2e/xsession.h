@@ -3,6 +3,7 @@
 // a person drives it: pointer clicks at the controls' places and keys.
 #include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -30,10 +31,15 @@ T eventually(Read read, const T& expected, int ms = 10000) {
 class XServer {
   public:
     XServer();
+    // An X server that someone else runs (XWayland inside a compositor): its
+    // display, and the environment the session's clients run with.
+    XServer(const QString& display, const QProcessEnvironment& session);
     ~XServer();
-    bool ok() const { return pid_ > 0; }
+    bool ok() const { return pid_ > 0 || !session_.isEmpty(); }
     QString error() const { return error_; }
     QString display() const { return display_; }
+    // The environment a program on this server starts with.
+    QProcessEnvironment environment() const;
     // Runs a command with this server as DISPLAY; returns its standard output.
     QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) const;
     // The screen size as the server reports it.
@@ -44,6 +50,7 @@ class XServer {
     QString display_;
     QString error_;
     qint64 pid_ = 0;
+    QProcessEnvironment session_;
 };
 
 class Program {
