@@ -419,11 +419,17 @@ void buildBorder(QWidget* window) {
 }
 
 // The mode rows' tab stops, in the form's own order rather than row order:
-// "c" is a row's check box, "h" its rate list.
-const char kModeTabStops[] =
-    "c1 c2 c3 c4 c5 c6 c7 c13 c14 c15 c16 c17 c18 c19 c20 "
-    "h1 h2 h3 h4 h5 h6 h7 h13 h14 h15 h16 h17 h18 h19 h20 "
-    "c8 h8 h9 c9 h10 c10 c12 h12 c11 h11";
+// 'c' is a row's check box, 'h' its rate list.
+struct TabStop {
+    char control;
+    int row;
+};
+constexpr TabStop kModeTabStops[] = {
+    {'c', 1},  {'c', 2},  {'c', 3},  {'c', 4},  {'c', 5},  {'c', 6},  {'c', 7},  {'c', 13},
+    {'c', 14}, {'c', 15}, {'c', 16}, {'c', 17}, {'c', 18}, {'c', 19}, {'c', 20}, {'h', 1},
+    {'h', 2},  {'h', 3},  {'h', 4},  {'h', 5},  {'h', 6},  {'h', 7},  {'h', 13}, {'h', 14},
+    {'h', 15}, {'h', 16}, {'h', 17}, {'h', 18}, {'h', 19}, {'h', 20}, {'c', 8},  {'h', 8},
+    {'h', 9},  {'c', 9},  {'h', 10}, {'c', 10}, {'c', 12}, {'h', 12}, {'c', 11}, {'h', 11}};
 
 // Tab order: pages, then each container's children in design order.
 void chainTabOrder(TKelvane& w) {
@@ -431,9 +437,9 @@ void chainTabOrder(TKelvane& w) {
         w.PageControl1,  w.drivers,       w.DDC,       w.resume,        w.d8,
         w.d16,           w.d24,           w.d32,       w.ResolutionBox, w.HzBox,
         w.Instantswitch, w.ConfirmChange, w.setdefault};
-    for (const QByteArray& stop : QByteArray(kModeTabStops).split(' ')) {
-        const ModeRow& row = kModeRows[stop.mid(1).toInt() - 1];
-        order.push_back(stop[0] == 'c' ? static_cast<QWidget*>(w.*row.check) : w.*row.rates);
+    for (const TabStop& stop : kModeTabStops) {
+        const ModeRow& row = kModeRows[stop.row - 1];
+        order.push_back(stop.control == 'c' ? static_cast<QWidget*>(w.*row.check) : w.*row.rates);
     }
     order.insert(order.end(),
                  {w.monitors, w.max_res, w.H_freq, w.V_freq, w.HV_sync, w.energy, w.Readme});
