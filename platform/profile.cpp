@@ -320,15 +320,6 @@ WriteResult writeText(const QString& path, const Update& update, ProfileFileOps&
                                                              : WriteResult::Failed;
 }
 
-QString readFrom(const IniText& text, const QString& section, const QString& key,
-                 const QString& def) {
-    if (!text.readable) return def;
-    const auto s = toFileText(section, text.form), k = toFileText(key, text.form);
-    if (!s || !k) return def;
-    const auto value = ini::findValue(text.text, *s, *k, iniEncoding(text.form));
-    return value ? fromFileText(*value, text.form) : def;
-}
-
 int integerOr(const QString& text, int def) {
     int value = 0;
     return readProfileInteger(text, value) ? value : def;
@@ -346,91 +337,64 @@ int integerOr(const QString& text, int def) {
 
 }  // namespace
 
-TIniFile::TIniFile(const QString& fileName, ProfileFileOps& ops) : file_(fileName), ops_(&ops) {}
+ProfileFile::ProfileFile(const QString& fileName, ProfileFileOps& ops, Writes writes)
+    : file_(fileName), ops_(&ops), writes_(writes) {}
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-    return readFrom(parseFile(readAll(file_)), section, key, def);
+ProfileFile::Text ProfileFile::load(const QString& file) {
+    IniText t = parseFile(readAll(file));
+    return Text{std::move(t.text), t.form.encoding != Encoding::Ansi, t.readable, {}};
 }
 
-int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
-    return integerOr(ReadString(section, key, QString()), def);
-}
-
-bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
-}
-
-void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    const WriteResult result = writeText(
-        file_,
-        [&](const IniText& old) -> std::optional<QByteArray> {
-            const auto s = toFileText(section, old.form), k = toFileText(key, old.form),
-                       v = toFileText(value, old.form);
-            if (!s || !k || !v || !ini::canStore(*s, *k, *v)) return std::nullopt;
-            return ini::setValue(old.text, *s, *k, *v, iniEncoding(old.form));
-        },
-        *ops_);
-    if (result != WriteResult::Written) unableToWrite(file_, result);
-}
-
-void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
-    WriteString(section, key, QString::number(value));
-}
-
-void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
-TMemIniFile::TMemIniFile(const QString& fileName, ProfileFileOps& ops)
-    : file_(fileName), ops_(&ops) {}
-
-const TMemIniFile::Text& TMemIniFile::text() const {
-    if (!text_) {
-        const IniText t = parseFile(readAll(file_));
-        text_ = Text{t.text, t.form.encoding != Encoding::Ansi, t.readable};
-    }
-    return *text_;
-}
-
-QString TMemIniFile::ReadString(const QString& section, const QString& key,
-                                const QString& def) const {
-    const Text& t = text();
+QString ProfileFile::lookUp(Text& t, const QString& section, const QString& key,
+                            const QString& def) {
     if (!t.readable) return def;
     const Form form{t.unicode ? Encoding::Utf8 : Encoding::Ansi, false};
     const auto s = toFileText(section, form), k = toFileText(key, form);
     if (!s || !k) return def;
-    auto known = std::find_if(sections_.begin(), sections_.end(),
+    auto known = std::find_if(t.sections.begin(), t.sections.end(),
                               [&](const auto& entry) { return entry.first == *s; });
-    if (known == sections_.end())
-        known = sections_.insert(sections_.end(),
-                                 {*s, ini::sectionBody(t.text, *s, iniEncoding(form))});
+    if (known == t.sections.end())
+        known = t.sections.insert(t.sections.end(),
+                                  {*s, ini::sectionBody(t.text, *s, iniEncoding(form))});
     const auto value = ini::findValueIn(t.text, known->second, *k, iniEncoding(form));
     return value ? fromFileText(*value, form) : def;
 }
 
-int TMemIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+QString ProfileFile::ReadString(const QString& section, const QString& key,
+                                const QString& def) const {
+    if (writes_ == Writes::AtOnce) {
+        Text fresh = load(file_);
+        return lookUp(fresh, section, key, def);
+    }
+    if (!text_) text_ = load(file_);
+    return lookUp(*text_, section, key, def);
+}
+
+int ProfileFile::ReadInteger(const QString& section, const QString& key, int def) const {
     return integerOr(ReadString(section, key, QString()), def);
 }
 
-bool TMemIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+bool ProfileFile::ReadBool(const QString& section, const QString& key, bool def) const {
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TMemIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+void ProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
     pending_.push_back({section, key, value});
+    if (writes_ == Writes::AtOnce) update();
 }
 
-void TMemIniFile::WriteInteger(const QString& section, const QString& key, int value) {
+void ProfileFile::WriteInteger(const QString& section, const QString& key, int value) {
     WriteString(section, key, QString::number(value));
 }
 
-void TMemIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+void ProfileFile::WriteBool(const QString& section, const QString& key, bool value) {
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TMemIniFile::UpdateFile() {
+void ProfileFile::update() {
     if (pending_.empty()) return;
-    Text written;
+    QByteArray written;
+    bool unicode = false;
     const WriteResult result = writeText(
         file_,
         [&](const IniText& old) -> std::optional<QByteArray> {
@@ -441,15 +405,18 @@ void TMemIniFile::UpdateFile() {
                 if (!s || !k || !v || !ini::canStore(*s, *k, *v)) return std::nullopt;
                 text = ini::setValue(text, *s, *k, *v, iniEncoding(old.form));
             }
-            written = Text{text, old.form.encoding != Encoding::Ansi, true};
+            written = text;
+            unicode = old.form.encoding != Encoding::Ansi;
             return text;
         },
         *ops_);
-    if (result != WriteResult::Written) unableToWrite(file_, result);
+    if (result != WriteResult::Written) {
+        if (writes_ == Writes::AtOnce) pending_.clear();
+        unableToWrite(file_, result);
+    }
     pending_.clear();
     // Later reads see what is now in the file.
-    text_ = std::move(written);
-    sections_.clear();
+    if (writes_ == Writes::OnUpdate) text_ = Text{std::move(written), unicode, true, {}};
 }
 
 bool readProfileInteger(const QString& text, int& value) {

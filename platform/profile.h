@@ -7,7 +7,9 @@
 
 #include "platform/profile_fileops.h"
 
-// A small reader/writer over one INI file: each call reads or writes the file.
+// A small reader/writer over one INI file, the core of both INI classes
+// below, which differ only in when a write reaches the file.
+//
 // Writes throw KError "Unable to write to <path>" when the file cannot be
 // written; the file then stays as it was.
 //
@@ -16,9 +18,8 @@
 // CR line ends; a write keeps its encoding and line end. A file that is none
 // of these (a NUL in ANSI text, broken UTF-8 or UTF-16) reads as empty and is
 // never written: the write says so.
-class TIniFile {
+class ProfileFile {
   public:
-    explicit TIniFile(const QString& fileName, ProfileFileOps& ops = profilePosixFileOps());
     QString FileName() const { return file_; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
@@ -30,29 +31,17 @@ class TIniFile {
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
 
-  private:
-    QString file_;
-    ProfileFileOps* ops_;
-};
-
-// The same over a file read once: reads come from the bytes read at the
-// first read, writes are kept until UpdateFile() sets them all in one write.
-class TMemIniFile {
-  public:
-    explicit TMemIniFile(const QString& fileName, ProfileFileOps& ops = profilePosixFileOps());
-    QString FileName() const { return file_; }
-
-    QString ReadString(const QString& section, const QString& key, const QString& def) const;
-    int ReadInteger(const QString& section, const QString& key, int def) const;
-    bool ReadBool(const QString& section, const QString& key, bool def) const;
-
-    void WriteString(const QString& section, const QString& key, const QString& value);
-    void WriteInteger(const QString& section, const QString& key, int value);
-    void WriteBool(const QString& section, const QString& key, bool value);
+  protected:
+    enum class Writes {
+        AtOnce,    // every call reads or writes the file
+        OnUpdate,  // the file is read once; writes wait for update()
+    };
+    ProfileFile(const QString& fileName, ProfileFileOps& ops, Writes writes);
+    ~ProfileFile() = default;
     // Reads the file afresh, sets every entry written since the last update in
-    // order, and replaces the file once; throws as TIniFile's writes do, with
-    // the file unchanged and the entries kept for another try.
-    void UpdateFile();
+    // order, and replaces the file once; throws as a write does. A deferred
+    // write keeps its entries for another try; a write at once drops them.
+    void update();
 
   private:
     struct Entry {
@@ -64,15 +53,37 @@ class TMemIniFile {
         QByteArray text;
         bool unicode = false;
         bool readable = true;
+        // Sections already looked up, with where their lines start.
+        std::vector<std::pair<QByteArray, qsizetype>> sections;
     };
-    const Text& text() const;
+    static Text load(const QString& file);
+    static QString lookUp(Text& text, const QString& section, const QString& key,
+                          const QString& def);
 
     QString file_;
     ProfileFileOps* ops_;
-    mutable std::optional<Text> text_;
-    // Sections already looked up in text_, with where their lines start.
-    mutable std::vector<std::pair<QByteArray, qsizetype>> sections_;
+    Writes writes_;
+    mutable std::optional<Text> text_;  // OnUpdate only
     std::vector<Entry> pending_;
+};
+
+// Each call reads or writes the file.
+class TIniFile : public ProfileFile {
+  public:
+    explicit TIniFile(const QString& fileName, ProfileFileOps& ops = profilePosixFileOps())
+        : ProfileFile(fileName, ops, Writes::AtOnce) {}
+};
+
+// The same over a file read once: reads come from the bytes read at the
+// first read, writes are kept until UpdateFile() sets them all in one write.
+class TMemIniFile : public ProfileFile {
+  public:
+    explicit TMemIniFile(const QString& fileName, ProfileFileOps& ops = profilePosixFileOps())
+        : ProfileFile(fileName, ops, Writes::OnUpdate) {}
+    // Reads the file afresh, sets every entry written since the last update in
+    // order, and replaces the file once; throws as TIniFile's writes do, with
+    // the file unchanged and the entries kept for another try.
+    void UpdateFile() { update(); }
 };
 
 // The integer rule above, exposed for its own tests; false when text is not one.
