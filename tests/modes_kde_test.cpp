@@ -146,6 +146,11 @@ TEST(KdeFirstStart, TheNewStoreDescribesTheOutput) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KELVANE_KDE_CHILD", "1");
     env.insert("QT_QPA_PLATFORM", "wayland");
+    // Under the sanitizer build: Qt's Wayland platform keeps client-library
+    // allocations past exit. The backend's own code is leak-checked in
+    // process by the backend tests.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
     env.insert("XDG_RUNTIME_DIR", kwin.session->runtime.path());
     env.insert("WAYLAND_DISPLAY", kwin.socket);
     env.insert("DBUS_SESSION_BUS_ADDRESS", kwin.session->busAddress);

@@ -217,6 +217,8 @@ Outputs::~Outputs() {
             thread_.detach();
     }
     if (s.display) {
+        // The display does not free the sources still on its loop.
+        if (s.stopper) wl_event_source_remove(s.stopper);
         wl_display_destroy_clients(s.display);
         wl_display_destroy(s.display);
     }
