@@ -4,16 +4,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QGuiApplication>
 #include <QList>
 #include <QObject>
-#include <QScreen>
 #include <QUuid>
 #include <QVariantMap>
 #include <cmath>
 
 #include "platform/default_machine.h"
 #include "platform/listed_mode_choice.h"
+#include "platform/screen_dpi.h"
 
 namespace {
 
@@ -24,7 +23,6 @@ const QString kShell = QStringLiteral("org.gnome.Shell");
 
 constexpr int kCallTimeoutMs = 10000;
 constexpr std::uint32_t kDepth = 32;  // Mutter's outputs are 32 bits per pixel
-constexpr int kFallbackDpi = 96;
 constexpr double kFallbackRate = 60;
 
 enum Method : std::uint32_t { Temporary = 1, Persistent = 2 };
@@ -319,11 +317,7 @@ ScreenState GnomeDisplay::screen() {
         seen_ = now;
     }
     state.mode = *seen_;
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    state.dpiX = screen ? int(std::lround(screen->logicalDotsPerInchX())) : kFallbackDpi;
-    state.dpiY = screen ? int(std::lround(screen->logicalDotsPerInchY())) : kFallbackDpi;
+    setScreenDpi(state);
     return state;
 }
 

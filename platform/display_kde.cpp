@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -19,11 +17,11 @@
 #include "kde-output-management-v2-client-protocol.h"
 #include "platform/default_machine.h"
 #include "platform/listed_mode_choice.h"
+#include "platform/screen_dpi.h"
 
 namespace {
 
 constexpr std::uint32_t kDepth = 32;  // the compositor's outputs are 32 bits per pixel
-constexpr int kFallbackDpi = 96;
 constexpr int kAnswerTimeoutMs = 10000;
 
 struct Device;
@@ -301,11 +299,7 @@ ScreenState KdeDisplay::screen() {
     if (const Device* d = session_->target())
         state.mode = {d->current->width, d->current->height, kDepth,
                       std::uint32_t(std::lround(d->current->refreshMHz / 1000.0))};
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    state.dpiX = screen ? int(std::lround(screen->logicalDotsPerInchX())) : kFallbackDpi;
-    state.dpiY = screen ? int(std::lround(screen->logicalDotsPerInchY())) : kFallbackDpi;
+    setScreenDpi(state);
     return state;
 }
 

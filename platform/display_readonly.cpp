@@ -4,9 +4,10 @@
 #include <QScreen>
 #include <cmath>
 
+#include "platform/screen_dpi.h"
+
 namespace {
 
-constexpr int kFallbackDpi = 96;
 constexpr int kFallbackDepth = 32;
 
 const QScreen* primary() {
@@ -43,8 +44,7 @@ ScreenState ReadOnlyDisplay::screen() {
     ScreenState state;
     state.mode = {std::uint32_t(size.width()), std::uint32_t(size.height()),
                   std::uint32_t(depthOf(screen)), 0};
-    state.dpiX = screen ? int(std::lround(screen->logicalDotsPerInchX())) : kFallbackDpi;
-    state.dpiY = screen ? int(std::lround(screen->logicalDotsPerInchY())) : kFallbackDpi;
+    setScreenDpi(state);
     return state;
 }
 

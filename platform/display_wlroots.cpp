@@ -4,8 +4,6 @@
 #include <wayland-client.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <algorithm>
@@ -18,12 +16,12 @@
 #include "platform/default_machine.h"
 #include "platform/mode_choice.h"
 #include "platform/mode_grid.h"
+#include "platform/screen_dpi.h"
 #include "wlr-output-management-client.h"
 #include "xdg-output-client.h"
 
 namespace {
 
-constexpr int kFallbackDpi = 96;
 // Wayland has no colour depth a client can choose: every mode counts as 32.
 constexpr std::uint32_t kDepth = 32;
 // How long we wait for the compositor's answer to one request.
@@ -554,15 +552,7 @@ ScreenState WlrootsDisplay::screen() {
             state.mode.rate = hzOf(now->refreshMHz);
         }
     }
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    if (screen) {
-        state.dpiX = int(std::lround(screen->logicalDotsPerInchX()));
-        state.dpiY = int(std::lround(screen->logicalDotsPerInchY()));
-    } else {
-        state.dpiX = state.dpiY = kFallbackDpi;
-    }
+    setScreenDpi(state);
     return state;
 }
 

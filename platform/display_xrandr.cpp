@@ -1,7 +1,5 @@
 #include "platform/display_xrandr.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "platform/default_machine.h"
 #include "platform/mode_choice.h"
+#include "platform/screen_dpi.h"
 
 // Xlib comes last: its macros (None, Bool, Status) clash with Qt's names.
 #include <X11/Xatom.h>
@@ -632,15 +631,7 @@ ScreenState XRandRDisplay::screen() {
         state.mode = readScreenMode();
         seen_ = state.mode;
     }
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    if (screen) {
-        state.dpiX = int(std::lround(screen->logicalDotsPerInchX()));
-        state.dpiY = int(std::lround(screen->logicalDotsPerInchY()));
-    } else {
-        state.dpiX = state.dpiY = kFallbackDpi;
-    }
+    setScreenDpi(state);
     return state;
 }
 
